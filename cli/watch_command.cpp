@@ -1,34 +1,46 @@
 #include "cli/watch_command.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <iostream>
-#include <optional>
 
 #include "cli/command_line.h"
 #include "cli/core_session.h"
 #include "cli/exit_status.h"
-#include "cli/stop_signals.h"
+#include "core/number_text.h"
+#include "threading/stop_signals.h"
 
 namespace lumas::cli {
 
 namespace {
 
-// "23.4°C  set point 25.0°C  Running", from the read-outs as the last worker update left them;
-// empty until an update has shown a run state.
-QString readoutLine(const TerminalWindow& window) {
-    if (window.lCS.text().isEmpty()) {
-        return {};
+// Prints "23.4°C  set point 25.0°C  Running" whenever one of them changes, from what each worker
+// update found on the link; "--" for all three while the readings are not fresh.
+class ReadoutPrinter final : public LinkObserver {
+  public:
+    void polled(const LinkView& view) override {
+        const QLocale c = QLocale::c();
+        const QString line =
+            view.live ? oneDecimalText(view.temperature, c) + QStringLiteral("°C  set point ") +
+                            oneDecimalText(view.setPoint, c) + QStringLiteral("°C  ") +
+                            (view.stopped ? QStringLiteral("Stopped") : QStringLiteral("Running"))
+                      : QStringLiteral("--  set point --  --");
+        if (line != lastLine_) {
+            lastLine_ = line;
+            std::cout << line.toStdString() << std::endl;
+        }
     }
-    return window.lTemp.text() + QStringLiteral("  set point ") + window.lSetPoint.text() +
-           QStringLiteral("  ") + window.lCS.text();
-}
+
+  private:
+    QString lastLine_;
+};
 
 }  // namespace
 
 int watchCommand(const std::vector<std::string>& arguments) {
     const WatchArguments parsed = parseWatchArguments(arguments);
-    StopSignals stopSignals;
+    StopSignals stopSignals(StopSignals::endingSignals());
     CoreSession session(parsed.timeScale, stopSignals);
     if (parsed.metrics) {
         session.serveMetrics(*parsed.metrics);
@@ -38,22 +50,14 @@ int watchCommand(const std::vector<std::string>& arguments) {
         return 0;
     }
     std::cout << "Watching " << session.devicePath() << "; Ctrl-C ends." << std::endl;
+    ReadoutPrinter printer;
+    session.chamber().addLinkObserver(&printer);
 
-    QString lastLine;
-    const auto printChange = [&] {
-        const QString line = readoutLine(session.window());
-        if (!line.isEmpty() && line != lastLine) {
-            lastLine = line;
-            std::cout << line.toStdString() << std::endl;
-        }
-    };
-    printChange();
-    session.observeHandOvers(printChange);
-
-    // A controller that stops answering or a device that goes away is the core's to handle: it
+    // A controller that stops answering or a device that goes away is the control's to handle: it
     // reports the loss (printed by the session's events), keeps trying, and readings resume by
-    // themselves. Only a stop signal ends watching.
+    // themselves. Only a stop signal ends watching; watching never stops the controller.
     session.waitUntil([] { return false; }, std::nullopt, true);
+    session.chamber().removeLinkObserver(&printer);
     session.close();
     return 0;
 }

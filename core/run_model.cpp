@@ -1,0 +1,255 @@
+#include "core/run_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace lumas {
+
+QString runEndReasonText(RunEndReason reason, std::chrono::seconds blindLimit) {
+    switch (reason) {
+        case RunEndReason::Finished:
+            return QStringLiteral("finished");
+        case RunEndReason::StoppedByOperator:
+            return QStringLiteral("stopped by the operator");
+        case RunEndReason::EmergencyCutOff:
+            return QStringLiteral("emergency cut-off");
+        case RunEndReason::NoReadings:
+            return QStringLiteral("no readings for %1 s").arg(blindLimit.count());
+        case RunEndReason::Disconnected:
+            return QStringLiteral("disconnected");
+        case RunEndReason::EndedBySignal:
+            return QStringLiteral("ended by a signal");
+        case RunEndReason::StopNotConfirmed:
+            return QStringLiteral("Stop not confirmed");
+        case RunEndReason::ControllerStopped:
+            return QStringLiteral("the controller stopped by itself");
+        case RunEndReason::Closed:
+            return QStringLiteral("the program was closed");
+    }
+    return {};
+}
+
+void RunModel::addObserver(RunObserver* observer) {
+    observers_.push_back(observer);
+}
+
+void RunModel::removeObserver(RunObserver* observer) {
+    std::erase(observers_, observer);
+}
+
+bool RunModel::active() const {
+    return controlling() || phase_ == RunPhase::Stopping;
+}
+
+bool RunModel::controlling() const {
+    return phase_ == RunPhase::Starting || phase_ == RunPhase::Running || phase_ == RunPhase::Held;
+}
+
+void RunModel::setPhase(RunPhase phase) {
+    phase_ = phase;
+    const bool controlling = this->controlling();
+    state_.ControlActive = controlling;
+    state_.ProgramRunning = controlling && start_.kind == RunKind::Programme;
+    state_.SingleRunning = controlling && start_.kind == RunKind::Single;
+}
+
+void RunModel::begin(RunStart start, Tick runNow) {
+    start_ = std::move(start);
+    end_.reset();
+    stopCause_.reset();
+    heldSince_.reset();
+    heldMs_ = 0;
+    SharedState& s = state_;
+    // A new run starts from a clean mailbox: what an earlier run left unsent is not its business.
+    s.PendingStop = false;
+    s.PendingRun = false;
+    s.PendingProgramStart = false;
+    if (start_.kind == RunKind::Programme) {
+        const Programme& programme = *start_.programme;
+        s.StepCount = static_cast<std::uint8_t>(programme.stepCount());
+        s.CurrentStep = 1;
+        s.ProgramStartTick = runNow;
+        s.ElapsedMinutes = 0.0;
+        s.TotalMinutes = static_cast<std::int32_t>(std::ceil(programme.totalMinutes()));
+        s.NextSwitchMinutes = programme.stepEndMinutes(1);
+        s.StepTemperatures.fill(0.0);
+        for (int n = 1; n <= programme.stepCount() && n <= kProgrammeSteps; ++n) {
+            s.StepTemperatures[n] = programme.step(n).temperature;
+        }
+        s.PendingProgramStart = true;
+    } else {
+        s.StepCount = 0;
+        s.CurrentStep = 0;
+        s.SingleStartTick = runNow;
+        s.PendingRun = true;
+    }
+    setPhase(RunPhase::Starting);
+    const RunStart& started = start_;
+    notify([&started](RunObserver& o) { o.runStarted(started); });
+    if (start_.kind == RunKind::Programme) {
+        stepBegins();
+    }
+}
+
+void RunModel::stepBegins() {
+    const int step = state_.CurrentStep;
+    const ProgrammeStep& programmeStep = start_.programme->step(step);
+    notify([step, &programmeStep](RunObserver& o) { o.stepStarted(step, programmeStep); });
+}
+
+void RunModel::confirmRunning(Tick runNow) {
+    if (phase_ != RunPhase::Starting) {
+        return;
+    }
+    if (heldSince_) {
+        // Resumed: the programme's clock goes on from where it stood.
+        heldMs_ += ticksSince(*heldSince_, runNow);
+        heldSince_.reset();
+    }
+    setPhase(RunPhase::Running);
+    notify([](RunObserver& o) { o.runConfirmed(); });
+}
+
+void RunModel::hold(Tick runNow) {
+    if (phase_ != RunPhase::Running && phase_ != RunPhase::Starting) {
+        return;
+    }
+    if (!heldSince_) {
+        heldSince_ = runNow;
+    }
+    setPhase(RunPhase::Held);
+    notify([](RunObserver& o) { o.controllerFoundStopped(); });
+}
+
+void RunModel::resume() {
+    if (phase_ != RunPhase::Held) {
+        return;
+    }
+    state_.PendingRun = true;
+    setPhase(RunPhase::Starting);
+}
+
+void RunModel::askStop(RunEndReason why) {
+    if (!controlling()) {
+        return;
+    }
+    stopCause_ = why;
+    state_.PendingStop = true;
+    state_.PendingRun = false;
+    state_.PendingProgramStart = false;
+    setPhase(RunPhase::Stopping);
+    notify([why](RunObserver& o) { o.stopAsked(why); });
+}
+
+void RunModel::stopConfirmed(const QDateTime& at) {
+    if (phase_ != RunPhase::Stopping) {
+        return;
+    }
+    end_ = RunEnd{stopCause_.value_or(RunEndReason::StoppedByOperator), std::nullopt, at};
+    setPhase(RunPhase::Ended);
+    const RunEnd ended = *end_;
+    notify([&ended](RunObserver& o) { o.runEnded(ended); });
+}
+
+void RunModel::endWithoutStop(RunEndReason reason, const QDateTime& at) {
+    if (!active()) {
+        return;
+    }
+    if (phase_ == RunPhase::Stopping && reason != RunEndReason::StopNotConfirmed) {
+        end_ = RunEnd{RunEndReason::StopNotConfirmed, stopCause_, at};
+    } else {
+        end_ = RunEnd{reason, stopCause_, at};
+    }
+    state_.PendingRun = false;
+    state_.PendingProgramStart = false;
+    setPhase(RunPhase::Ended);
+    const RunEnd ended = *end_;
+    notify([&ended](RunObserver& o) { o.runEnded(ended); });
+}
+
+double RunModel::runMinutes(Tick runNow) const {
+    const Tick since =
+        start_.kind == RunKind::Programme ? state_.ProgramStartTick : state_.SingleStartTick;
+    return ticksSince(since, runNow) / 60000.0;
+}
+
+double RunModel::elapsedMinutes(Tick runNow) const {
+    Tick held = heldMs_;
+    if (heldSince_) {
+        held += ticksSince(*heldSince_, runNow);
+    }
+    const Tick since = ticksSince(state_.ProgramStartTick, runNow);
+    return (since > held ? since - held : 0) / 60000.0;
+}
+
+void RunModel::advanceStep() {
+    if (!start_.programme || state_.CurrentStep >= start_.programme->stepCount()) {
+        return;
+    }
+    ++state_.CurrentStep;
+    state_.NextSwitchMinutes = start_.programme->stepEndMinutes(state_.CurrentStep);
+    stepBegins();
+}
+
+double RunModel::minutesLeftInStep(Tick runNow) const {
+    if (!start_.programme || state_.CurrentStep < 1) {
+        return 0.0;
+    }
+    return std::max(0.0,
+                    start_.programme->stepEndMinutes(state_.CurrentStep) - elapsedMinutes(runNow));
+}
+
+double RunModel::minutesLeft(Tick runNow) const {
+    if (!start_.programme) {
+        return 0.0;
+    }
+    return std::max(0.0, start_.programme->totalMinutes() - elapsedMinutes(runNow));
+}
+
+void RunModel::queueSetPoint(double celsius) {
+    state_.PendingSingleSetPoint = true;
+    state_.PendingSetPointValue = celsius;
+}
+
+void RunModel::queueStopWithoutRun() {
+    state_.PendingStop = true;
+}
+
+std::optional<double> RunModel::takeSetPoint() {
+    if (!state_.PendingSingleSetPoint) {
+        return std::nullopt;
+    }
+    state_.PendingSingleSetPoint = false;
+    return state_.PendingSetPointValue;
+}
+
+bool RunModel::takeRun() {
+    return std::exchange(state_.PendingRun, false);
+}
+
+bool RunModel::takeStop() {
+    return std::exchange(state_.PendingStop, false);
+}
+
+void RunModel::reportReading(const RunReading& reading) {
+    notify([&reading](RunObserver& o) { o.reading(reading); });
+}
+
+void RunModel::reportCutOff(double celsius, double threshold, const QDateTime& at) {
+    notify([&](RunObserver& o) { o.emergencyCutOff(celsius, threshold, at); });
+}
+
+void RunModel::reportBlindStop(std::chrono::seconds withoutReadings) {
+    notify([withoutReadings](RunObserver& o) { o.blindStop(withoutReadings); });
+}
+
+void RunModel::reportStopConfirmed() {
+    notify([](RunObserver& o) { o.stopConfirmed(); });
+}
+
+void RunModel::reportStopNotConfirmed() {
+    notify([](RunObserver& o) { o.stopNotConfirmed(); });
+}
+
+}  // namespace lumas
