@@ -26,7 +26,9 @@ class ReadoutPrinter final : public LinkObserver {
         const QString line =
             view.live ? oneDecimalText(view.temperature, c) + QStringLiteral("°C  set point ") +
                             oneDecimalText(view.setPoint, c) + QStringLiteral("°C  ") +
-                            (view.stopped ? QStringLiteral("Stopped") : QStringLiteral("Running"))
+                            (!view.runStateKnown ? QStringLiteral("--")
+                             : view.stopped      ? QStringLiteral("Stopped")
+                                                 : QStringLiteral("Running"))
                       : QStringLiteral("--  set point --  --");
         if (line != lastLine_) {
             lastLine_ = line;

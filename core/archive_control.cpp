@@ -79,7 +79,9 @@ std::optional<RunRecord> MainFormLogic::reportRecord() {
 }
 
 void MainFormLogic::noticeInterruptedRun(const LinkView& view) {
-    if (!interrupted_ || !view.live || interruptedTimer_.isActive()) {
+    // Nothing is said about the chamber until the controller has told its run state since the
+    // link was made: before that, the driver's run state is not this controller's.
+    if (!interrupted_ || !view.live || !view.runStateKnown || interruptedTimer_.isActive()) {
         return;
     }
     if (view.stopped || run().active()) {
@@ -91,18 +93,34 @@ void MainFormLogic::noticeInterruptedRun(const LinkView& view) {
     interruptedTimer_.start(0);
 }
 
+void MainFormLogic::recordInRun(std::int64_t id, const QDateTime& startedUtc, const QString& kind,
+                                const QString& text) {
+    if (archive_ != nullptr) {
+        archive_->addEventToRecordedRun(
+            id, {startedUtc.msecsTo(currentDateTime().toUTC()), kind, text});
+    }
+}
+
 void MainFormLogic::askAboutInterruptedRun() {
     if (!interrupted_ || !interruptedSetPoint_ || run().active()) {
+        return;
+    }
+    // Asked only while the controller still reports Running: it may have stopped meanwhile.
+    if (!linkHealth().live() || !chamber_.runStateKnown() || controller_.Stopped()) {
+        interrupted_.reset();
         return;
     }
     const ArchivedRun interrupted = *std::exchange(interrupted_, std::nullopt);
     const QDateTime started = interrupted.started.toOffsetFromUtc(interrupted.utcOffsetSeconds);
     const QDateTime lastReading = interrupted.lastReading.value_or(interrupted.started)
                                       .toOffsetFromUtc(interrupted.utcOffsetSeconds);
-    const bool stopIt = messages_.choose(
-        texts::interruptedRunQuestion(interrupted.id, stampText(started), stampText(lastReading),
-                                      *interruptedSetPoint_, locale_),
-        texts::kStopTheChamber, texts::kWatchTheRun);
+    const QString question = texts::interruptedRunQuestion(
+        interrupted.id, stampText(started), stampText(lastReading), *interruptedSetPoint_, locale_);
+    const bool stopIt = messages_.choose(question, texts::kStopTheChamber, texts::kWatchTheRun);
+    // The question and the answer join the record of the run it concerns.
+    recordInRun(
+        interrupted.id, interrupted.started, QStringLiteral("question"),
+        question + QStringLiteral(" — ") + (stopIt ? texts::kStopTheChamber : texts::kWatchTheRun));
     if (run().active()) {
         return;  // a run was started meanwhile
     }
@@ -121,10 +139,10 @@ void MainFormLogic::stopInterruptedRun() {
 }
 
 void MainFormLogic::watchInterruptedRun(double setPoint) {
-    // A single run at the set point the controller holds: nothing is sent but Run, which a
-    // running controller carries on with.
+    // A single run at the set point the controller holds, which it runs already: nothing is sent
+    // to it, not even Run.
     ui_.fiSingleSP.setValue(setPoint);
-    if (!accepted(chamber_.startSingle(setPoint))) {
+    if (!accepted(chamber_.watchSingle(setPoint))) {
         return;
     }
     showRunStarted(false);

@@ -65,6 +65,15 @@ void ArchiveWriter::addEvent(std::uint64_t run, ArchivedEvent event) {
     ++handedIn_;
 }
 
+void ArchiveWriter::addEventToRecordedRun(std::int64_t id, ArchivedEvent event) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_.operations.emplace_back(ArchiveBatch::LateEvent{0, id, std::move(event)});
+        ++handedIn_;
+    }
+    wake_.notify_all();
+}
+
 void ArchiveWriter::endRun(std::uint64_t run, QString reason, QDateTime at) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);

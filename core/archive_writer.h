@@ -49,6 +49,9 @@ class ArchiveWriter {
     void addReading(std::uint64_t run, ArchivedReading reading);
     void addEvent(std::uint64_t run, ArchivedEvent event);
     void endRun(std::uint64_t run, QString reason, QDateTime at);
+    // An event of a run recorded earlier, named by its id (a question about a run that ended
+    // unexpectedly): it joins that run's record, which is sealed again with it.
+    void addEventToRecordedRun(std::int64_t id, ArchivedEvent event);
 
     // What the operator is to be told since the last call (each problem once until it is over,
     // and that it is over).

@@ -93,6 +93,7 @@ bool ChamberControl::readParameters() {
 }
 
 void ChamberControl::watchLink() {
+    statusReadingsAtLink_ = controller_.StatusReadings();
     health_.start(lineClock_.now(), controller_.TemperatureReadings());
 }
 
@@ -223,6 +224,21 @@ Outcome ChamberControl::startSingle(std::optional<double> setPoint) {
         (!health_.live() || storedTenths(*setPoint) != storedTenths(controller_.SetPoint()))) {
         run_.queueSetPoint(*setPoint);
     }
+    return std::nullopt;
+}
+
+Outcome ChamberControl::watchSingle(double setPoint) {
+    if (auto refused = requireConnection()) {
+        return refused;
+    }
+    if (auto refused = requireNoRun()) {
+        return refused;
+    }
+    RunStart start;
+    start.kind = RunKind::Single;
+    start.singleSetPoint = setPoint;
+    start.watchOnly = true;
+    beginRun(std::move(start));
     return std::nullopt;
 }
 

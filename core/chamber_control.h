@@ -111,6 +111,10 @@ class ChamberControl {
     bool readParameters();
     // From now on the link's health is watched: readings must come in.
     void watchLink();
+    // Whether the controller has reported its run state since the link was made or a lost device
+    // was opened again: before that, what the driver holds may be another controller's, or one
+    // from before a power cut, and the run state is not known.
+    bool runStateKnown() const { return controller_.StatusReadings() != statusReadingsAtLink_; }
     // Lets go of the link without stopping the controller: the worker is told to stop and given
     // `wait` to finish its pass, then joined, and the port closed. A run in progress ends for
     // `reason` without a Stop (the controller keeps its last set point); a Stop already asked
@@ -134,6 +138,10 @@ class ChamberControl {
     // Starts a single run. With `setPoint`, that set point is sent first when the controller does
     // not hold it already (what is on the screen is what runs).
     Outcome startSingle(std::optional<double> setPoint);
+    // Goes on watching a controller that runs at `setPoint` already, as a single run: nothing is
+    // sent to it (not even Run). The run is confirmed by the next run-state readings, or held when
+    // they say Stopped.
+    Outcome watchSingle(double setPoint);
     // Starts `programme`: its first set point and Run go out with the next update.
     Outcome startProgramme(const Programme& programme);
     // Stops the run (or, with no run, sends a Stop all the same), and has it confirmed.
@@ -224,6 +232,8 @@ class ChamberControl {
     // Status readings when Run was last asked for or went out: the run state counts as the answer
     // to Run two readings on.
     unsigned long statusReadingsAtRun_ = 0;
+    // Status readings when the link was made (or a lost device opened again): see runStateKnown().
+    unsigned long statusReadingsAtLink_ = 0;
     // The driver's reading count last reported as the run's reading, and whether the link was
     // live then.
     unsigned long readingsReported_ = 0;

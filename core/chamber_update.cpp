@@ -64,6 +64,7 @@ StepResult ChamberControl::observeLinkAndRun() {
     }
     view.temperature = s.LastTemperature;
     view.setPoint = s.LastSetPoint;
+    view.runStateKnown = runStateKnown();
     view.stopped = controller_.Stopped();
     notifyLink([&view](LinkObserver& o) { o.polled(view); });
 
@@ -342,7 +343,9 @@ void ChamberControl::reopenPort() {
     port_.SetDeviceName(path);
     if (controller_.OpenPort() == 0 && controller_.Connected()) {
         // The controller may have lost power with the adapter: writing is switched on again, as
-        // after connecting. Its reply follows the connect check's.
+        // after connecting, and its run state is read afresh. Its reply follows the connect
+        // check's.
+        statusReadingsAtLink_ = controller_.StatusReadings();
         controller_.WriteEnable();
         const QString opened = QString::fromStdString(path);
         notifyLink([&opened](LinkObserver& o) { o.portReopened(opened); });

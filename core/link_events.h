@@ -13,7 +13,10 @@ struct LinkView {
     bool live = false;
     double temperature = 0.0;  // °C
     double setPoint = 0.0;     // °C, as the controller reports it
-    bool stopped = true;       // the controller reports Stop
+    // Whether the controller has reported its run state since the link was made (or made again):
+    // until it has, `stopped` says nothing about this controller.
+    bool runStateKnown = false;
+    bool stopped = true;  // the controller reports Stop (meaningful once runStateKnown)
 };
 
 // What happens to the link that the window, lumasctl and the metrics need to know of, reported by

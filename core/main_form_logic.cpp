@@ -249,7 +249,10 @@ void MainFormLogic::polled(const LinkView& view) {
     if (view.live) {
         ui_.lSetPoint.setText(readoutText(view.setPoint));
         ui_.lTemp.setText(readoutText(view.temperature));
-        const QString runState = view.stopped ? texts::kStopped : texts::kRunning;
+        // The run state is shown once the controller has told it, not guessed before.
+        const QString runState = !view.runStateKnown ? texts::kNoValue
+                                 : view.stopped      ? texts::kStopped
+                                                     : texts::kRunning;
         ui_.lCS.setText(runState);
         ui_.lCS2.setText(runState);
     } else {

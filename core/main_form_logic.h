@@ -289,6 +289,9 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     QTimer interruptedTimer_;                    // asks from the event loop
     QTimer archiveProblemsTimer_;                // tells the archive's problems
     void askAboutInterruptedRun();
+    // Adds an event to the record of run `id` (started at `startedUtc`), recorded earlier.
+    void recordInRun(std::int64_t id, const QDateTime& startedUtc, const QString& kind,
+                     const QString& text);
     void tellArchiveProblems();
     void noticeInterruptedRun(const LinkView& view);
 };

@@ -95,12 +95,19 @@ struct ArchiveBatch {
         std::uint64_t key = 0;
         std::vector<ArchivedEvent> events;
     };
+    // An event of a run recorded earlier (before the program was ended by force), named by its id
+    // instead of a key (which is 0): it joins the run's record, which is sealed again with it.
+    struct LateEvent {
+        std::uint64_t key = 0;
+        std::int64_t run = 0;
+        ArchivedEvent event;
+    };
     struct End {
         std::uint64_t key = 0;
         QString reason;
         QDateTime at;
     };
-    using Operation = std::variant<Begin, Readings, Events, End>;
+    using Operation = std::variant<Begin, Readings, Events, LateEvent, End>;
     std::vector<Operation> operations;
 
     bool empty() const { return operations.empty(); }

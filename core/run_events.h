@@ -56,6 +56,9 @@ struct RunStart {
     std::chrono::seconds blindStopLimit{0};  // 0: off
     QString devicePath;                      // the port the run is on
     QDateTime startedAt;                     // local date and time
+    // The run goes on watching a controller that already runs (after the program was ended by
+    // force): nothing is sent to it, not even Run.
+    bool watchOnly = false;
 };
 
 // One reading taken during a run, or its absence: the temperature and set point are empty while

@@ -87,7 +87,7 @@ void RunModel::begin(RunStart start, Tick runNow) {
         s.StepCount = 0;
         s.CurrentStep = 0;
         s.SingleStartTick = runNow;
-        s.PendingRun = true;
+        s.PendingRun = !start_.watchOnly;
     }
     setPhase(RunPhase::Starting);
     const RunStart& started = start_;

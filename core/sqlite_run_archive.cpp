@@ -570,6 +570,9 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
     const auto keyOf = [](const ArchiveBatch::Operation& op) {
         return std::visit([](const auto& o) { return o.key; }, op);
     };
+    if (const auto* late = std::get_if<ArchiveBatch::LateEvent>(&operation)) {
+        return insertEvents(late->run, {late->event});
+    }
     const auto found = ids.find(keyOf(operation));
     if (found == ids.end()) {
         return QStringLiteral("a run that was never begun");
@@ -640,37 +643,7 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         return std::nullopt;
     }
     if (const auto* events = std::get_if<ArchiveBatch::Events>(&operation)) {
-        int alarms = 0;
-        QSqlQuery insert(db);
-        insert.prepare(
-            QStringLiteral("INSERT INTO events (run, t_ms, kind, text) VALUES (?, ?, ?, ?)"));
-        for (const ArchivedEvent& event : events->events) {
-            insert.addBindValue(static_cast<qlonglong>(run));
-            insert.addBindValue(static_cast<qlonglong>(event.atMs));
-            insert.addBindValue(textOf(event.kind));
-            insert.addBindValue(textOf(event.text));
-            if (!insert.exec()) {
-                return failed(insert);
-            }
-            alarms += isAlarmEvent(event.kind) ? 1 : 0;
-        }
-        if (alarms > 0) {
-            QSqlQuery update(db);
-            update.prepare(QStringLiteral("UPDATE runs SET alarms = alarms + ? WHERE id = ?"));
-            update.addBindValue(alarms);
-            update.addBindValue(static_cast<qlonglong>(run));
-            if (!update.exec()) {
-                return failed(update);
-            }
-        }
-        // An event after the run's end (an alarm acknowledged): sealed again with it.
-        QSqlQuery ended(db);
-        ended.prepare(QStringLiteral("SELECT seal IS NOT NULL FROM runs WHERE id = ?"));
-        ended.addBindValue(static_cast<qlonglong>(run));
-        if (ended.exec() && ended.next() && ended.value(0).toBool()) {
-            return seal(run);
-        }
-        return std::nullopt;
+        return insertEvents(run, events->events);
     }
     const auto& end = std::get<ArchiveBatch::End>(operation);
     QSqlQuery update(db);
@@ -683,6 +656,42 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         return failed(update);
     }
     return seal(run);
+}
+
+std::optional<QString> SqliteRunArchive::insertEvents(std::int64_t run,
+                                                      const std::vector<ArchivedEvent>& events) {
+    QSqlDatabase db = database();
+    int alarms = 0;
+    QSqlQuery insert(db);
+    insert.prepare(
+        QStringLiteral("INSERT INTO events (run, t_ms, kind, text) VALUES (?, ?, ?, ?)"));
+    for (const ArchivedEvent& event : events) {
+        insert.addBindValue(static_cast<qlonglong>(run));
+        insert.addBindValue(static_cast<qlonglong>(event.atMs));
+        insert.addBindValue(textOf(event.kind));
+        insert.addBindValue(textOf(event.text));
+        if (!insert.exec()) {
+            return failed(insert);
+        }
+        alarms += isAlarmEvent(event.kind) ? 1 : 0;
+    }
+    if (alarms > 0) {
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE runs SET alarms = alarms + ? WHERE id = ?"));
+        update.addBindValue(alarms);
+        update.addBindValue(static_cast<qlonglong>(run));
+        if (!update.exec()) {
+            return failed(update);
+        }
+    }
+    // An event after the run's end (an alarm acknowledged): sealed again with it.
+    QSqlQuery ended(db);
+    ended.prepare(QStringLiteral("SELECT seal IS NOT NULL FROM runs WHERE id = ?"));
+    ended.addBindValue(static_cast<qlonglong>(run));
+    if (ended.exec() && ended.next() && ended.value(0).toBool()) {
+        return seal(run);
+    }
+    return std::nullopt;
 }
 
 QByteArray SqliteRunArchive::sealOf(std::int64_t id) {

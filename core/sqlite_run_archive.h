@@ -88,6 +88,8 @@ class SqliteRunArchive final : public RunArchive {
     std::optional<QString> migrate();
     std::optional<QString> apply(const ArchiveBatch::Operation& operation,
                                  std::map<std::uint64_t, std::int64_t>& ids);
+    // Adds `events` to run `run`; a run already sealed is sealed again with them.
+    std::optional<QString> insertEvents(std::int64_t run, const std::vector<ArchivedEvent>& events);
     std::optional<QString> seal(std::int64_t id);
     QByteArray sealOf(std::int64_t id);
     QSqlDatabase database() const;

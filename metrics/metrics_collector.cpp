@@ -29,7 +29,9 @@ void MetricsCollector::refresh() {
     if (snapshot.linkUp) {
         snapshot.temperatureCelsius = s.LastTemperature;
         snapshot.setPointCelsius = s.LastSetPoint;
-        snapshot.controllerRunning = !driver.Stopped();
+        if (chamber_.runStateKnown()) {
+            snapshot.controllerRunning = !driver.Stopped();
+        }
     }
     snapshot.runActive = run.active();
     const bool stoppingForSafety =

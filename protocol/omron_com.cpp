@@ -300,6 +300,10 @@ unsigned long TOmronCom::StatusReadings() const {
     return VariableReadings(variable("StatusLeft"));
 }
 
+unsigned long TOmronCom::SetPointReadings() const {
+    return VariableReadings(variable("SetPoint"));
+}
+
 unsigned long TOmronCom::FramesReceived() const {
     Lock lock(lock_);
     return framesReceived_;

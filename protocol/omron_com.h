@@ -162,6 +162,8 @@ class TOmronCom {
     unsigned long TemperatureReadings() const;
     // How many run-state replies (ReadStatusLeft) have been decoded.
     unsigned long StatusReadings() const;
+    // How many set-point replies (GetSetPoint) have been decoded.
+    unsigned long SetPointReadings() const;
     // How many whole frames have been taken from the line, whatever became of them.
     unsigned long FramesReceived() const;
     // True while a request is on the line or waiting to go out.

@@ -686,11 +686,25 @@ TEST_F(CoreOnSimulator, ARunsCutOffItsAlarmAndItsAcknowledgementAreRecorded) {
 
 // A run the program did not end (a crash, a power cut) whose controller is found running when the
 // program connects again: the operator is told, and chooses to stop the chamber or to watch it as
-// a new run linked to the old one.
+// a new run linked to the old one. Watching sends nothing; the question and the answer join the
+// old run's record. A controller found stopped is asked nothing, and nothing is said before its run
+// state has been read: until then the driver's run state is not this controller's.
 TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeStoppedOrWatched) {
-    for (const bool stopIt : {true, false}) {
-        SCOPED_TRACE(stopIt ? "stop it" : "watch it");
-        const QString path = settingsDir.filePath(stopIt ? "stop.sqlite" : "watch.sqlite");
+    enum class Found { Running, Stopped };
+    struct Case {
+        const char* name;
+        Found found;
+        bool stopIt;
+    };
+    const Case cases[] = {
+        {"running, stop it", Found::Running, true},
+        {"running, watch it", Found::Running, false},
+        {"stopped", Found::Stopped, false},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = settingsDir.filePath(QStringLiteral("runs%1.sqlite").arg(++file));
         {
             SqliteRunArchive::Opened opened =
                 SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
@@ -714,28 +728,48 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
         logic.recordRunsIn(*archive, recovered);
 
         sim.setSetPoint(60.0);
-        sim.setRunning(true);
+        sim.setRunning(c.found == Found::Running);
         openLink();
         readTemperature(59.8);
-        readRunState();
         window.messages.shown.clear();
-        window.messages.confirmAnswer = stopIt;
+        window.messages.confirmAnswer = c.stopIt;
+        // Readings, but no run state yet: nothing is asked, and the run state is not shown.
         logic.UpdateMainForm();
         test::serveEventsFor(10);
+        EXPECT_TRUE(window.messages.shown.empty());
+        EXPECT_EQ(window.lCS.text, "--");
+        readRunState();
+        logic.UpdateMainForm();
+        test::serveEventsFor(10);
+        EXPECT_EQ(window.lCS.text, c.found == Found::Running ? "Running" : "Stopped");
+        if (c.found == Found::Stopped) {
+            EXPECT_TRUE(window.messages.shown.empty()) << "a stopped controller is not asked about";
+            EXPECT_FALSE(logic.run().active());
+            logic.UpdateMainForm();
+            EXPECT_EQ(newCommands(0), std::vector<std::string>{});
+            controller.ClosePort();
+            continue;
+        }
         ASSERT_EQ(window.messages.shown.size(), 1u);
         EXPECT_TRUE(window.messages.shown[0].text.startsWith(
             "The chamber is still running from run 1, started 12/10/2026 9:00:00 AM, which ended "
             "unexpectedly (its last reading was at 12/10/2026 9:01:00 AM): the controller runs at "
             "its set point of 60.0 °C."));
-        if (stopIt) {
+        if (c.stopIt) {
             EXPECT_FALSE(logic.run().active());
             logic.UpdateMainForm();
             EXPECT_EQ(newCommands(1), (std::vector<std::string>{commands::kStop}));
         } else {
             ASSERT_TRUE(logic.run().active());
             logic.UpdateMainForm();
-            EXPECT_EQ(newCommands(1), (std::vector<std::string>{commands::kRun}))
-                << "the set point the controller holds is not sent again";
+            EXPECT_EQ(newCommands(0), std::vector<std::string>{})
+                << "watching sends nothing, not even Run";
+            readRunState();
+            logic.UpdateMainForm();
+            readRunState();
+            logic.UpdateMainForm();
+            EXPECT_EQ(logic.run().phase(), RunPhase::Running);
+            EXPECT_TRUE(sim.running());
             logic.bStopSingleClick();
             stopAndConfirm();
             const std::optional<RunRecord> record = logic.reportRecord();
@@ -743,6 +777,19 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
             EXPECT_EQ(record->run.continues, 1);
             EXPECT_EQ(record->run.singleSetPoint, 60.0);
         }
+        ASSERT_TRUE(archive->flush(std::chrono::seconds(5)));
+        SqliteRunArchive::Opened reread =
+            SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+        ASSERT_TRUE(reread.archive);
+        const std::vector<ArchivedEvent> events = reread.archive->events(1);
+        const auto question =
+            std::find_if(events.begin(), events.end(),
+                         [](const ArchivedEvent& e) { return e.kind == "question"; });
+        ASSERT_NE(question, events.end()) << "the question joins the interrupted run's record";
+        EXPECT_TRUE(question->text.startsWith("The chamber is still running from run 1"));
+        EXPECT_TRUE(question->text.endsWith(c.stopIt ? QStringLiteral(" — Stop the chamber")
+                                                     : QStringLiteral(" — Go on watching")));
+        EXPECT_EQ(reread.archive->verify(1), true) << "sealed again with the question";
         controller.ClosePort();
     }
 }
