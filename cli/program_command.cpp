@@ -363,7 +363,9 @@ int programCommand(const std::vector<std::string>& arguments) {
         case RunEndReason::FinishedHolding:
             std::cout << "Programme finished after " << minutesText(programme.totalMinutes())
                       << " min; the controller was left running at "
-                      << celsiusText(programme.steps().back().temperature) << "." << std::endl;
+                      << celsiusText(
+                             end.setPointLeft.value_or(programme.steps().back().temperature))
+                      << " (read back from the controller)." << std::endl;
             return kept ? 0 : kExitRecordNotKept;
         case RunEndReason::EmergencyCutOff:
             std::cout << "Programme stopped by the emergency cut-off at " << where << " ("

@@ -268,6 +268,7 @@ void ChamberControl::beginRun(RunStart start) {
     start.devicePath = QString::fromStdString(linkDevicePath_);
     start.startedAt = currentDateTime();
     runStartLineTick_ = lineClock_.now();
+    holdingEndDue_ = false;
     lastReadingRunTick_ = runClock_.now();
     programmeSawLink_ = health_.live();
     // The run state read before Run goes out is not its answer.

@@ -181,6 +181,9 @@ class ChamberControl {
     StepResult serveStopConfirmation();
     static std::vector<SequenceStep> buildUpdateSequence(ChamberControl& chamber);
 
+    // A programme that ends by leaving the controller running ends once the controller has been
+    // read back holding its last set point (sent by holdStepSetPoint).
+    void endHoldingOnceSetPointHeld();
     // Link health and the events of a change; reopens a lost device.
     void superviseLink();
     void reopenPort();
@@ -232,6 +235,10 @@ class ChamberControl {
     // Status readings when Run was last asked for or went out: the run state counts as the answer
     // to Run two readings on.
     unsigned long statusReadingsAtRun_ = 0;
+    // The programme's last step is over and it ends by holding: set-point readings then, so that
+    // only a later one confirms the set point.
+    bool holdingEndDue_ = false;
+    unsigned long setPointReadingsAtHoldingEnd_ = 0;
     // Status readings when the link was made (or a lost device opened again): see runStateKnown().
     unsigned long statusReadingsAtLink_ = 0;
     // The driver's reading count last reported as the run's reading, and whether the link was

@@ -191,16 +191,34 @@ StepResult ChamberControl::followProgramme() {
         run_.rampLostSince(lastReadingRunTick_, runClock_.now());
     }
     programmeSawLink_ = live;
+    if (holdingEndDue_) {
+        endHoldingOnceSetPointHeld();
+        return nothingSent();
+    }
     if (!run_.advanceProgramme(runClock_.now(), measured, live)) {
         return nothingSent();
     }
     if (run_.programme()->end() == ProgrammeEnd::Hold) {
-        run_.endWithoutStop(RunEndReason::FinishedHolding, currentDateTime());
+        // Not over until the controller holds the last set point: a ramp's last value may not
+        // have gone out yet. holdStepSetPoint sends it and reads it back.
+        holdingEndDue_ = true;
+        setPointReadingsAtHoldingEnd_ = controller_.SetPointReadings();
     } else {
         // Its Stop goes out with the next update.
         run_.askStop(RunEndReason::Finished);
     }
     return nothingSent();
+}
+
+void ChamberControl::endHoldingOnceSetPointHeld() {
+    double held = run_.programme()->steps().back().temperature;
+    setPointValueText(held, &held);  // what the controller can hold of it
+    if (!health_.live() || controller_.SetPointReadings() == setPointReadingsAtHoldingEnd_ ||
+        storedTenths(held) != storedTenths(controller_.SetPoint())) {
+        return;
+    }
+    holdingEndDue_ = false;
+    run_.endWithoutStop(RunEndReason::FinishedHolding, currentDateTime(), controller_.SetPoint());
 }
 
 // Keeps the controller on the current step's temperature. The comparison is with what the

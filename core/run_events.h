@@ -78,6 +78,9 @@ struct RunEnd {
     RunEndReason reason = RunEndReason::Finished;
     std::optional<RunEndReason> stopAskedFor;
     QDateTime at;
+    // For a programme that ended by leaving the controller running: the set point the controller
+    // was read back holding.
+    std::optional<double> setPointLeft;
 };
 
 // What happens to a run, reported by the run model on the UI thread as it happens. The window,

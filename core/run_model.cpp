@@ -152,20 +152,21 @@ void RunModel::stopConfirmed(const QDateTime& at) {
     if (phase_ != RunPhase::Stopping) {
         return;
     }
-    end_ = RunEnd{stopCause_.value_or(RunEndReason::StoppedByOperator), std::nullopt, at};
+    end_ = RunEnd{stopCause_.value_or(RunEndReason::StoppedByOperator), std::nullopt, at, {}};
     setPhase(RunPhase::Ended);
     const RunEnd ended = *end_;
     notify([&ended](RunObserver& o) { o.runEnded(ended); });
 }
 
-void RunModel::endWithoutStop(RunEndReason reason, const QDateTime& at) {
+void RunModel::endWithoutStop(RunEndReason reason, const QDateTime& at,
+                              std::optional<double> setPointLeft) {
     if (!active()) {
         return;
     }
     if (phase_ == RunPhase::Stopping && reason != RunEndReason::StopNotConfirmed) {
-        end_ = RunEnd{RunEndReason::StopNotConfirmed, stopCause_, at};
+        end_ = RunEnd{RunEndReason::StopNotConfirmed, stopCause_, at, {}};
     } else {
-        end_ = RunEnd{reason, stopCause_, at};
+        end_ = RunEnd{reason, stopCause_, at, setPointLeft};
     }
     state_.PendingRun = false;
     state_.PendingProgramStart = false;

@@ -78,7 +78,8 @@ class RunModel {
     // is ended, a front end gives up on the confirmation). A run that was Stopping ends as
     // StopNotConfirmed, its Stop's reason kept in RunEnd::stopAskedFor, unless `reason` is that
     // already.
-    void endWithoutStop(RunEndReason reason, const QDateTime& at);
+    void endWithoutStop(RunEndReason reason, const QDateTime& at,
+                        std::optional<double> setPointLeft = std::nullopt);
 
     // --- the programme's progress
 

@@ -308,3 +308,48 @@ TEST_F(ChamberOnSimulator, ARampAndAGuaranteedSoakRunOnTheController) {
 
 }  // namespace
 }  // namespace lumas
+
+namespace lumas {
+namespace {
+
+// A programme that ends by holding ends only once the controller holds its last set point: a
+// last step that ramps fast (100 °C/min, no hold) under a programme clock 60 times faster than the
+// line's is over before its ramp's last value could go out, and its end waits for it.
+TEST_F(ChamberOnSimulator, AProgrammeEndingByHoldingEndsAtItsLastSetPointReadBack) {
+    for (const int speed : {1, 60}) {
+        SCOPED_TRACE(speed);
+        record = RunRecord();
+        chamber.setBlindStopLimit(0s);
+        sim.setTemperature(20.0);
+        sim.setSetPoint(20.0);
+        openLink();
+        ProgrammeStep first(20.0, 0.1);
+        ProgrammeStep last(60.0, 0);
+        last.rate = 100.0;
+        ProgrammeDocument document;
+        document.rows = {first, last};
+        document.end = ProgrammeEnd::Hold;
+        const auto made = Programme::fromDocument(document, {});
+        ASSERT_TRUE(std::holds_alternative<Programme>(made));
+        pollCycle();
+        chamber.UpdateMainForm();
+        ASSERT_EQ(chamber.startProgramme(std::get<Programme>(made)), std::nullopt);
+        for (int pass = 0; pass < 400 && chamber.run().active(); ++pass) {
+            lineClock.advance(500);
+            runClock.advance(500 * speed);
+            pollCycle();
+            chamber.UpdateMainForm();
+        }
+        ASSERT_EQ(record.ended.size(), 1u);
+        EXPECT_EQ(record.ended[0].reason, RunEndReason::FinishedHolding);
+        EXPECT_EQ(sim.setPoint(), 60.0) << "the controller holds the last set point";
+        EXPECT_EQ(record.ended[0].setPointLeft, 60.0) << "as read back";
+        EXPECT_TRUE(sim.running());
+        EXPECT_EQ(count(commands::kStop), 0u);
+        sim.setRunning(false);
+        controller.ClosePort();
+    }
+}
+
+}  // namespace
+}  // namespace lumas
