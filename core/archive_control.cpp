@@ -141,7 +141,13 @@ void MainFormLogic::stopInterruptedRun() {
 void MainFormLogic::watchInterruptedRun(double setPoint) {
     // A single run at the set point the controller holds, which it runs already: nothing is sent
     // to it, not even Run.
+    const bool chosen = singleSetPointChosen();
     ui_.fiSingleSP.setValue(setPoint);
+    if (chosen) {
+        singleSetPointPutIn_.reset();
+    } else {
+        singleSetPointPutIn_ = ui_.fiSingleSP.value();
+    }
     if (!accepted(chamber_.watchSingle(setPoint))) {
         return;
     }

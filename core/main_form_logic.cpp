@@ -73,6 +73,11 @@ QRect MainFormLogic::FormShow(QSize screenSize, QSize windowSize) {
         ui_.fiSPt[k]->setValue(values.holdTimes[k]);
     }
     ui_.fiSingleSP.setValue(values.singleSetPoint);
+    singleSetPointStored_ = values.singleSetPointChosen;
+    singleSetPointPutIn_.reset();
+    if (!singleSetPointStored_) {
+        singleSetPointPutIn_ = ui_.fiSingleSP.value();
+    }
     SharedState& s = state();
     s.EmergencyThreshold = values.emergencyTemp;
     s.SetPointMin = kSetPointMin;
@@ -112,6 +117,7 @@ void MainFormLogic::ApplicationClose(QPoint windowPosition, QSize windowSize, Ru
         values.holdTimes[k] = holdMinutes(k);
     }
     values.singleSetPoint = ui_.fiSingleSP.value();
+    values.singleSetPointChosen = singleSetPointChosen();
     const SaveResult saved = saveOnClose(settingsPath_, values);
     if (!saved.saved) {
         messages_.warning(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
@@ -244,8 +250,28 @@ QString MainFormLogic::emergencyWarningText(const QDateTime& at) const {
     return texts::emergencyWarning(at, locale_);
 }
 
+bool MainFormLogic::singleSetPointChosen() const {
+    return singleSetPointStored_ || !singleSetPointPutIn_ ||
+           ui_.fiSingleSP.value() != *singleSetPointPutIn_;
+}
+
+void MainFormLogic::showControllerSetPointUntilChosen(const LinkView& view) {
+    if (!singleSetPointPutIn_ || !view.live || run().active() || ui_.fiSingleSP.typing()) {
+        return;
+    }
+    if (singleSetPointChosen()) {
+        singleSetPointPutIn_.reset();  // the operator's from now on
+        return;
+    }
+    if (view.setPoint != *singleSetPointPutIn_) {
+        ui_.fiSingleSP.setValue(view.setPoint);
+        singleSetPointPutIn_ = ui_.fiSingleSP.value();
+    }
+}
+
 void MainFormLogic::polled(const LinkView& view) {
     noticeInterruptedRun(view);
+    showControllerSetPointUntilChosen(view);
     if (view.live) {
         ui_.lSetPoint.setText(readoutText(view.setPoint));
         ui_.lTemp.setText(readoutText(view.temperature));

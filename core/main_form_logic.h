@@ -246,6 +246,15 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     void setStatusLine(const QString& text);
     int holdMinutes(int index) const;
 
+    // The single set point's field until the operator chooses a value: it shows the set point
+    // the controller holds (so that Start sends nothing nobody chose). `singleSetPointPutIn_` is
+    // the value the program last put in the field; the operator chose once the field holds
+    // another, or when the settings file held one.
+    void showControllerSetPointUntilChosen(const LinkView& view);
+    bool singleSetPointChosen() const;
+    bool singleSetPointStored_ = false;
+    std::optional<double> singleSetPointPutIn_;
+
     // The programme loaded from a file that the fields cannot show, and its file (empty when not
     // saved).
     std::optional<Programme> loadedProgramme_;

@@ -195,6 +195,7 @@ StartupSettings loadStartupSettings(const QString& path, QSize screenSize, QSize
         values.holdTimes[i] = file.readInteger(kHoldTime, holdTimeKey(step), 0);
     }
     values.singleSetPoint = file.readInteger(kTemperatures, QStringLiteral("SingleSP"), 0);
+    values.singleSetPointChosen = file.hasKey(kTemperatures, QStringLiteral("SingleSP"));
     values.emergencyTemp = emergency.value;
     result.emergencyTempProblem = emergency.problem;
     result.blindStop = blindStopIn(file);
@@ -217,8 +218,10 @@ SaveResult saveOnClose(const QString& path, const StoredSettings& values) {
         file.writeString(kTemperatures, temperatureKey(step),
                          temperatureText(values.temperatures[i]));
     }
-    file.writeInteger(kTemperatures, QStringLiteral("SingleSP"),
-                      wholeNumber(values.singleSetPoint));
+    if (values.singleSetPointChosen) {
+        file.writeInteger(kTemperatures, QStringLiteral("SingleSP"),
+                          wholeNumber(values.singleSetPoint));
+    }
     for (int step = 0; step < kProgrammeSteps; ++step) {
         file.writeInteger(kHoldTime, holdTimeKey(step),
                           values.holdTimes[static_cast<std::size_t>(step)]);

@@ -47,8 +47,11 @@ struct StoredSettings {
     int posTop = 0;    // window top, pixels
     int posLeft = 0;   // window left, pixels
     QSize windowSize;  // Width, Height: the window's inner size, pixels; invalid when not stored
-    StepTemperatures temperatures{};               // T1..T12, °C with their decimals
-    double singleSetPoint = 0.0;                   // SingleSP, whole °C
+    StepTemperatures temperatures{};  // T1..T12, °C with their decimals
+    double singleSetPoint = 0.0;      // SingleSP, whole °C
+    // SingleSP holds a set point the operator chose: read, the key is in the file; written, only
+    // then is it written (a value nobody chose is not kept to be sent later).
+    bool singleSetPointChosen = false;
     StepHoldMinutes holdTimes{};                   // t1..t12, minutes
     double emergencyTemp = kDefaultEmergencyTemp;  // EmergencyTemp, °C; read at start-up only
 };

@@ -45,6 +45,9 @@ class NumericField {
     // typed); false when it was refused and the operator told why. Fields that cannot be typed
     // into take nothing and return true.
     virtual bool commit() { return true; }
+    // Whether the operator has typed into the field since its value was last taken (the text
+    // shown is the operator's, not yet value()).
+    virtual bool typing() const { return false; }
 };
 
 // A check box the program can set. The window runs the core's change handler on every actual

@@ -87,6 +87,7 @@ void NumberEntryField::setValue(double value) {
 void NumberEntryField::take(double value) {
     value_ = value;
     pending_ = false;
+    typedSinceTaken_ = false;
     const QString shown = textOf(value);
     if (shown != text()) {
         const bool wasWriting = writing_;
@@ -104,6 +105,7 @@ void NumberEntryField::textChangedHere() {
     }
     if (typed) {
         pending_ = true;
+        typedSinceTaken_ = true;
         return;
     }
     // Put in by the program: taken as it stands when acceptable, and left to commit() otherwise.

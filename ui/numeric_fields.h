@@ -36,6 +36,7 @@ class NumberEntryField : public QLineEdit, public NumericField {
     // Takes `value` as the program gives it and shows it in the field's form.
     void setValue(double value) override;
     bool commit() override;
+    bool typing() const override { return typedSinceTaken_; }
 
     // The boxes that tell the operator why typed text was refused. Not owned; they must outlive
     // the field. Without them the field tells the operator through boxes of its own over its
@@ -75,8 +76,9 @@ class NumberEntryField : public QLineEdit, public NumericField {
     // The text shown is not what was taken: typed since, or put in by the program and not
     // acceptable.
     bool pending_ = false;
-    bool typing_ = false;   // the text change being reported was an edit by the operator
-    bool writing_ = false;  // the field is writing its own text
+    bool typing_ = false;           // the text change being reported was an edit by the operator
+    bool typedSinceTaken_ = false;  // the operator typed since the value was last taken
+    bool writing_ = false;          // the field is writing its own text
     MessageBoxes* messages_ = nullptr;
     std::unique_ptr<QtMessageBoxes> ownMessages_;  // made when first needed without messages_
 };

@@ -1089,6 +1089,63 @@ TEST_F(CoreOnSimulator, StopAndDisconnectDuringTheWorkersPauseSendTheStopOnce) {
     EXPECT_EQ(sim.requestCount(), afterDisconnect);
 }
 
+// Start runs at the set point on the screen, so the screen never offers one nobody chose: until the
+// operator has chosen one (typed it, or kept it in the settings file), the single set point's
+// field shows the set point the controller holds, and Start sends Run alone. A value the operator
+// chose stays as it is, and one nobody chose is not kept in the settings file.
+TEST_F(CoreOnSimulator, TheSingleSetPointNobodyChoseIsTheControllersAndStartSendsNoOther) {
+    enum class Field { NotStored, Stored, Typed };
+    struct Case {
+        const char* name;
+        Field field;
+        double expected;  // shown once the link is up, and run by Start
+    };
+    const Case cases[] = {
+        {"first start", Field::NotStored, 25.0},
+        {"kept in the settings", Field::Stored, 37.0},
+        {"typed before connecting", Field::Typed, 42.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile settings(settingsDir.filePath("Settings.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (c.field == Field::Stored) {
+            settings.write("[Temperatures]\r\nSingleSP=37\r\n");
+        }
+        settings.close();
+        logic.FormShow({1920, 1080}, {1158, 652});
+        if (c.field == Field::Typed) {
+            window.singleSetPoint.setValue(42.5);  // as the operator's commit leaves it
+        }
+        sim.setSetPoint(25.0);
+        openLink();
+        readTemperature(21.0);
+        const unsigned long setPointReadings = controller.SetPointReadings();
+        controller.GetSetPoint();
+        ASSERT_TRUE(
+            waitUntil([&] { return controller.SetPointReadings() > setPointReadings; }, 2000));
+        commandsSeen = sim.receivedCommands().size();
+        logic.UpdateMainForm();
+        EXPECT_EQ(window.singleSetPoint.value(), c.expected);
+
+        logic.bStartSingleClick();
+        logic.UpdateMainForm();
+        const std::vector<std::string> sent = newCommands(c.expected == 25.0 ? 1 : 2);
+        if (c.expected == 25.0) {
+            EXPECT_EQ(sent, std::vector<std::string>{commands::kRun}) << "no set point sent";
+        } else {
+            EXPECT_EQ(sent, (std::vector<std::string>{setPointWrite(c.expected), commands::kRun}));
+        }
+        logic.bStopSingleClick();
+        stopAndConfirm();
+        logic.ApplicationClose({10, 10});
+        const StartupSettings stored =
+            loadStartupSettings(settingsDir.filePath("Settings.ini"), {1920, 1080}, {1158, 652});
+        EXPECT_EQ(stored.values.singleSetPointChosen, c.field != Field::NotStored)
+            << "a set point nobody chose is not kept";
+    }
+}
+
 TEST_F(CoreOnSimulator, AStoredThresholdThatWouldDisarmTheCutOffIsReplacedAndReported) {
     QFile settings(settingsDir.filePath("Settings.ini"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
