@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -227,8 +228,9 @@ const std::string kProgramUsage =
     std::string(
         "Usage: lumasctl program PORT (--step T,t [--step T,t ...] | --file FILE) [--csv FOLDER]\n"
         "                [--csv-interval SECONDS] [--blind-stop SECONDS] [--resume-after-restart]\n"
-        "                [--archive FILE | --no-archive] [--time-scale F] [--metrics "
-        "ADDRESS:PORT]\n"
+        "                [--archive FILE | --no-archive] [--alarm-low C] [--alarm-high C]\n"
+        "                [--time-scale F] [--metrics ADDRESS:PORT]\n"
+        "       lumasctl program PORT --resume ID [the same options]\n"
         "\n"
         "Runs a programme of up to twelve steps, each holding T degrees Celsius (-70 to 500,\n"
         "at most one decimal) for t whole minutes (1 to 9999). The hold time follows the last\n"
@@ -251,7 +253,17 @@ const std::string kProgramUsage =
     "  --resume-after-restart\n"
     "                        when the controller is found Stopped in the middle of the run\n"
     "                        (a power cut or a restart), send Run and go on instead of ending\n"
-    "                        the run\n" +
+    "                        the run\n"
+    "  --alarm-low C, --alarm-high C\n"
+    "                        alarm limits in degrees Celsius: a reading below C or above C\n"
+    "                        is an alarm, printed and recorded; the programme goes on (only\n"
+    "                        the emergency cut-off stops it). A step of a programme file may\n"
+    "                        carry a deviation limit of its own (\"deviation\").\n"
+    "  --resume ID           go on with the programme of run ID, which ended unexpectedly (a\n"
+    "                        crash or a power cut), at the step, cycle and time into the step\n"
+    "                        where its record ends (a ramp goes on from the chamber's\n"
+    "                        reading); recorded as a new run that continues run ID. Not with\n"
+    "                        --step or --file.\n" +
     kTimeScaleAndMetrics +
     "\n"
     "Exit status: 0 ran to its end, 1 usage error, 2 port cannot be opened or failed,\n"
@@ -259,7 +271,8 @@ const std::string kProgramUsage =
     "sent but the controller never reported Stopped (the chamber may still be running),\n"
     "6 the controller was found stopped during a programme (restart or power cut) and\n"
     "--resume-after-restart was not given, 7 ran to its end but its CSV log or its record in\n"
-    "the run archive could not be kept whole, 128 + the signal's number when SIGHUP (129),\n"
+    "the run archive could not be kept whole, 12 ran to its end but a reading crossed an alarm\n"
+    "limit, 128 + the signal's number when SIGHUP (129),\n"
     "SIGINT (130, Ctrl-C), SIGQUIT (131), SIGUSR1 (138), SIGUSR2 (140), SIGPIPE (141) or\n"
     "SIGTERM (143) stopped the programme; each of them stops the controller first.\n";
 
@@ -418,16 +431,44 @@ ProgramArguments parseProgramArguments(const std::vector<std::string>& arguments
                parsed.archive = v;
            }}},
          {"--no-archive", {false, [&](const std::string&) { parsed.noArchive = true; }}},
+         {"--alarm-low",
+          {true, [&](const std::string& v) { parsed.alarmLimits.low = parseTemperature(v); }}},
+         {"--alarm-high",
+          {true, [&](const std::string& v) { parsed.alarmLimits.high = parseTemperature(v); }}},
+         {"--resume",
+          {true,
+           [&](const std::string& v) {
+               const std::optional<int> id = wholeNumberIn(v, 1, std::numeric_limits<int>::max());
+               if (!id) {
+                   refuse("--resume takes the number of a run in the run archive, not \"" + v +
+                          "\".");
+               }
+               parsed.resumeRun = *id;
+           }}},
          {"--time-scale",
           {true, [&](const std::string& v) { parsed.timeScale = parseTimeScale(v); }}},
          {"--metrics",
           {true, [&](const std::string& v) { parsed.metrics = parseMetricsAddress(v); }}}});
     parsed.port = onePort(positional);
-    if (parsed.programmeFile && !parsed.steps.empty()) {
-        refuse("A programme comes from --step or from --file, not both.");
+    const int sources = (parsed.steps.empty() ? 0 : 1) + (parsed.programmeFile ? 1 : 0) +
+                        (parsed.resumeRun ? 1 : 0);
+    if (sources > 1) {
+        refuse(parsed.resumeRun
+                   ? "A programme comes from --step, from --file or from --resume ID, not more "
+                     "than one."
+                   : "A programme comes from --step or from --file, not both.");
     }
-    if (parsed.steps.empty() && !parsed.programmeFile) {
-        refuse("A programme needs at least one --step T,t, or a programme file (--file FILE).");
+    if (sources == 0) {
+        refuse(
+            "A programme needs at least one --step T,t, a programme file (--file FILE), or a run "
+            "to resume (--resume ID).");
+    }
+    if (parsed.resumeRun && parsed.noArchive) {
+        refuse("--resume reads the run from the run archive: not with --no-archive.");
+    }
+    if (const auto fault =
+            alarmLimitsFault(parsed.alarmLimits, kStepLowest, kStepHighest, QLocale::c())) {
+        refuse(fault->toStdString());
     }
     if (parsed.steps.size() > static_cast<std::size_t>(kProgrammeSteps)) {
         refuse("A programme has at most twelve steps; " + std::to_string(parsed.steps.size()) +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/alarm_limits.h"
 #include "core/settings_store.h"
 #include "core/shared_state.h"
 #include "metrics/metrics_server.h"
@@ -68,6 +70,11 @@ struct ProgramArguments {
     // The run archive the run is recorded in (the default one when not given), or none.
     std::optional<std::string> archive;
     bool noArchive = false;
+    // The run's alarm limits (°C): a reading beyond one warns and is recorded; the run goes on.
+    AlarmLimits alarmLimits;
+    // Resume the programme of this run, which ended unexpectedly, where its record ends (instead
+    // of --step or --file).
+    std::optional<std::int64_t> resumeRun;
 };
 
 // Each reads the arguments that follow the command's name. An option's value follows it as the

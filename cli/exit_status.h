@@ -31,6 +31,10 @@ inline constexpr int kExitNoSuchRun = 10;
 // lumasctl runs export: the file could not be written (a full disk, a folder that cannot be
 // written); nothing is left under its name.
 inline constexpr int kExitFileNotWritten = 11;
+// lumasctl program: the programme ran to its end (or was resumed and ran to its end) as for status
+// 0, but a reading crossed one of its alarm limits (--alarm-low, --alarm-high, a step's
+// deviation): the run's record names each alarm.
+inline constexpr int kExitAlarm = 12;
 // A command ended by a stop signal that it does not treat as its normal end exits with 128 plus
 // the signal's number (130 for SIGINT, 143 for SIGTERM), as a shell reports it.
 inline constexpr int kExitSignalBase = 128;

@@ -132,6 +132,11 @@ class ProgrammeReport final : public RunObserver {
             std::cout << soakCountingLine(step) << std::endl;
         }
     }
+    void limitAlarm(const LimitAlarm& alarm) override {
+        ++alarms_;
+        std::cout << texts::limitAlarm(alarm, QLocale::c()).toStdString() << "  ["
+                  << alarm.at.toString(Qt::ISODate).toStdString() << "]" << std::endl;
+    }
     void stopNotConfirmed() override { stopNotConfirmed_ = true; }
     void stopConfirmed() override { stopNotConfirmed_ = false; }
 
@@ -139,6 +144,7 @@ class ProgrammeReport final : public RunObserver {
     bool takeHeld() { return std::exchange(held_, false); }
     bool held() const { return held_; }
     bool stopNotConfirmedNow() const { return stopNotConfirmed_; }
+    int alarms() const { return alarms_; }
     const std::optional<double>& cutOffReading() const { return cutOffReading_; }
     const QDateTime& cutOffAt() const { return cutOffAt_; }
 
@@ -147,6 +153,7 @@ class ProgrammeReport final : public RunObserver {
     const bool fromFile_;
     bool held_ = false;
     bool stopNotConfirmed_ = false;
+    int alarms_ = 0;  // limit alarms raised
     std::optional<double> cutOffReading_;
     QDateTime cutOffAt_;
 };
@@ -177,6 +184,7 @@ int programCommand(const std::vector<std::string>& arguments) {
     }
     chamber.state().EmergencyThreshold = emergency.value;
     chamber.setBlindStopLimit(parsed.blindStop);
+    chamber.setAlarmLimits(parsed.alarmLimits);
     if (parsed.blindStop.count() == 0) {
         std::cerr << "Note: --blind-stop 0: the programme goes on however long the controller "
                      "sends no readings."
@@ -355,18 +363,23 @@ int programCommand(const std::vector<std::string>& arguments) {
         }
     }
 
+    // A run that went to its end, but raised alarms on the way, says so by its status.
+    const int finishedStatus = !kept ? kExitRecordNotKept : report.alarms() > 0 ? kExitAlarm : 0;
+    if (report.alarms() > 0) {
+        std::cout << report.alarms() << " alarm(s) were raised during the run." << std::endl;
+    }
     switch (end.reason) {
         case RunEndReason::Finished:
             std::cout << "Programme finished after " << minutesText(programme.totalMinutes())
                       << " min; the controller confirmed the Stop." << std::endl;
-            return kept ? 0 : kExitRecordNotKept;
+            return finishedStatus;
         case RunEndReason::FinishedHolding:
             std::cout << "Programme finished after " << minutesText(programme.totalMinutes())
                       << " min; the controller was left running at "
                       << celsiusText(
                              end.setPointLeft.value_or(programme.steps().back().temperature))
                       << " (read back from the controller)." << std::endl;
-            return kept ? 0 : kExitRecordNotKept;
+            return finishedStatus;
         case RunEndReason::EmergencyCutOff:
             std::cout << "Programme stopped by the emergency cut-off at " << where << " ("
                       << celsiusText(report.cutOffReading().value_or(0.0)) << "): "

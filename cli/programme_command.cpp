@@ -116,6 +116,9 @@ std::string stepStartLine(int step, const lumas::ProgrammeStep& programmeStep) {
     if (programmeStep.band) {
         line += ", band " + bandText(*programmeStep.band) + " °C";
     }
+    if (programmeStep.deviation) {
+        line += ", alarm beyond " + bandText(*programmeStep.deviation) + " °C";
+    }
     return line;
 }
 
@@ -153,7 +156,8 @@ std::string programmePlanText(const Programme& programme) {
     }
     plan += padded("Step", 6) + padded("Row", 6) + "  " + padded("Cycle", 13, true) +
             padded("Start", 8) + padded("Set point", 11) + padded("Ramp", 9) + padded("Hold", 9) +
-            "  Band\n";
+            (programme.hasDeviations() ? "  " + padded("Band", 11, true) + "Deviation\n"
+                                       : std::string("  Band\n"));
     for (int n = 1; n <= programme.stepCount(); ++n) {
         const lumas::ProgrammeStep& step = programme.step(n);
         const std::string cycle =
@@ -166,7 +170,13 @@ std::string programmePlanText(const Programme& programme) {
         plan += padded(text(oneDecimalText(step.temperature, QLocale::c())) + " °C", 11);
         plan += padded(step.ramps() ? minutes(ramp) : std::string("-"), 9);
         plan += padded(minutes(step.holdMinutes), 9);
-        plan += "  " + (step.band ? bandText(*step.band) + " °C" : std::string("-"));
+        const std::string band = step.band ? bandText(*step.band) + " °C" : std::string("-");
+        if (programme.hasDeviations()) {
+            plan += "  " + padded(band, 11, true) +
+                    (step.deviation ? bandText(*step.deviation) + " °C" : std::string("-"));
+        } else {
+            plan += "  " + band;
+        }
         plan += '\n';
     }
     plan += "Total: " + plannedLengthText(programme.totalMinutes()) + " planned";

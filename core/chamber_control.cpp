@@ -181,6 +181,13 @@ Outcome ChamberControl::checkSingleSetPoint(double celsius) const {
     return std::nullopt;
 }
 
+Outcome ChamberControl::checkAlarmLimits(const AlarmLimits& limits) const {
+    if (auto fault = alarmLimitsFault(limits, kSetPointMin, kSetPointMax, locale_)) {
+        return Refusal{Refusal::Why::AlarmLimits, *fault};
+    }
+    return std::nullopt;
+}
+
 Outcome ChamberControl::checkProgramme(const Programme& programme) const {
     for (int n = 1; n <= programme.stepCount(); ++n) {
         if (programme.step(n).temperature > state_.EmergencyThreshold) {
@@ -207,6 +214,9 @@ Outcome ChamberControl::startSingle(std::optional<double> setPoint) {
         return refused;
     }
     if (auto refused = requireNoRun()) {
+        return refused;
+    }
+    if (auto refused = checkAlarmLimits(alarmLimits_)) {
         return refused;
     }
     if (setPoint) {
@@ -252,6 +262,9 @@ Outcome ChamberControl::startProgramme(const Programme& programme) {
     if (auto refused = checkProgramme(programme)) {
         return refused;
     }
+    if (auto refused = checkAlarmLimits(alarmLimits_)) {
+        return refused;
+    }
     RunStart start;
     start.kind = RunKind::Programme;
     // A ramp of the first step starts where the chamber is, or, without a reading, from the set
@@ -265,6 +278,8 @@ Outcome ChamberControl::startProgramme(const Programme& programme) {
 void ChamberControl::beginRun(RunStart start) {
     start.emergencyThreshold = state_.EmergencyThreshold;
     start.blindStopLimit = blindStopLimit_;
+    start.alarmLimits = alarmLimits_;
+    alarmWatch_.begin(alarmLimits_);
     start.devicePath = QString::fromStdString(linkDevicePath_);
     start.startedAt = currentDateTime();
     runStartLineTick_ = lineClock_.now();

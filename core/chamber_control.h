@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alarm_limits.h"
 #include "core/clock.h"
 #include "core/link_events.h"
 #include "core/link_health.h"
@@ -36,6 +37,7 @@ struct Refusal {
         OutOfRange,      // a temperature outside its range
         AboveThreshold,  // a set point above the emergency cut-off's threshold
         NotHeld,         // the run is not waiting for the operator's choice
+        AlarmLimits,     // alarm limits that cannot be used
     };
     Why why = Why::NotConnected;
     QString text;
@@ -91,6 +93,12 @@ class ChamberControl {
     static constexpr std::chrono::seconds kDefaultBlindStop = lumas::kDefaultBlindStop;
     void setBlindStopLimit(std::chrono::seconds limit) { blindStopLimit_ = limit; }
     std::chrono::seconds blindStopLimit() const { return blindStopLimit_; }
+    // The alarm limits the next run starts with (checkAlarmLimits() says whether they can be
+    // used), and the watch over the run going on.
+    void setAlarmLimits(const AlarmLimits& limits) { alarmLimits_ = limits; }
+    const AlarmLimits& alarmLimits() const { return alarmLimits_; }
+    Outcome checkAlarmLimits(const AlarmLimits& limits) const;
+    const AlarmWatch& alarmWatch() const { return alarmWatch_; }
 
     // The range of the single set point, °C: the highest the driver sends.
     static constexpr double kSingleSetPointMin = -70.0;
@@ -232,6 +240,10 @@ class ChamberControl {
     Tick lastReadingRunTick_ = 0;
     bool programmeSawLink_ = false;  // line clock: when a ramp's set point last went out
     std::chrono::seconds blindStopLimit_ = kDefaultBlindStop;
+    AlarmLimits alarmLimits_;
+    AlarmWatch alarmWatch_;
+    // Raises the alarms a fresh reading calls for.
+    void watchAlarmLimits(double reading, const QDateTime& at);
     // Status readings when Run was last asked for or went out: the run state counts as the answer
     // to Run two readings on.
     unsigned long statusReadingsAtRun_ = 0;

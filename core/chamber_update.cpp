@@ -115,7 +115,29 @@ void ChamberControl::reportReading() {
     }
     reading.link = health_.state();
     reading.step = run_.kind() == RunKind::Programme ? run_.currentStep() : 0;
+    if (run_.progress()) {
+        reading.programmeMinutes = run_.elapsedMinutes();
+    }
     run_.reportReading(reading);
+    if (fresh && run_.controlling()) {
+        watchAlarmLimits(*reading.temperature, reading.at);
+    }
+}
+
+void ChamberControl::watchAlarmLimits(double reading, const QDateTime& at) {
+    std::optional<AlarmWatch::Step> step;
+    if (const std::optional<ProgrammeProgress>& progress = run_.progress()) {
+        const ProgrammeStep& current = progress->currentStep();
+        const ProgrammeProgress::Stage stage = progress->stage();
+        step =
+            AlarmWatch::Step{progress->step(),         current.temperature,
+                             current.deviation,        stage == ProgrammeProgress::Stage::Ramping,
+                             current.band.has_value(), stage == ProgrammeProgress::Stage::Soaking,
+                             current.ramps()};
+    }
+    for (const LimitAlarm& alarm : alarmWatch_.check(reading, step, at)) {
+        run_.reportLimitAlarm(alarm);
+    }
 }
 
 // The commands asked for, in this fixed order.

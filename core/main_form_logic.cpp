@@ -375,6 +375,22 @@ void MainFormLogic::blindStop(std::chrono::seconds withoutReadings) {
     messages_.notice(stamped(text));
 }
 
+void MainFormLogic::limitAlarm(const LimitAlarm& alarm) {
+    // Shown at once with the reading's time, and kept until the operator acknowledges it. It
+    // warns only: the run goes on (the cut-off alone stops the chamber).
+    const QString text =
+        texts::limitAlarm(alarm, locale_) + QStringLiteral("  [") + stampText(alarm.at) + u']';
+    if (!alarmOpen_) {
+        ui_.statusWarning.setText(text);
+    }
+    const auto kind = static_cast<std::size_t>(alarm.kind);
+    if (limitAlarmShown_[kind]) {
+        return;
+    }
+    limitAlarmShown_[kind] = true;
+    messages_.alarm(text, [this, kind] { limitAlarmShown_[kind] = false; });
+}
+
 void MainFormLogic::soakWaiting(int /*step*/, double /*target*/, double /*band*/,
                                 std::optional<double> /*measured*/) {
     showRunProgress();

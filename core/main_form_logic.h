@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -213,6 +214,7 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     void stopNotConfirmed() override;
     void emergencyCutOff(double celsius, double threshold, const QDateTime& at) override;
     void blindStop(std::chrono::seconds withoutReadings) override;
+    void limitAlarm(const LimitAlarm& alarm) override;
     void controllerFoundStopped() override;
     void runEnded(const RunEnd& end) override;
     void soakWaiting(int step, double target, double band, std::optional<double> measured) override;
@@ -284,6 +286,9 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     std::optional<CutOff> cutOff_;
     // An alarm is open: the status bar keeps it and Start stays disabled until it is acknowledged.
     bool alarmOpen_ = false;
+    // A limit alarm of each kind (LimitAlarm::Kind) is shown and not yet acknowledged: another of
+    // its kind is recorded meanwhile, not shown in a box of its own.
+    std::array<bool, 3> limitAlarmShown_{};
     // Asks the question about a Held run from the event loop.
     QTimer askTimer_;
 

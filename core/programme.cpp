@@ -115,6 +115,11 @@ bool Programme::hasBands() const {
                        [](const ProgrammeStep& s) { return s.band.has_value(); });
 }
 
+bool Programme::hasDeviations() const {
+    return std::any_of(steps_.begin(), steps_.end(),
+                       [](const ProgrammeStep& s) { return s.deviation.has_value(); });
+}
+
 bool Programme::hasRepeats() const {
     return std::any_of(document_.rows.begin(), document_.rows.end(), [](const ProgrammeRow& row) {
         return std::holds_alternative<ProgrammeRepeat>(row);

@@ -29,6 +29,10 @@ struct ProgrammeStep {
     // Guaranteed soak: the hold counts only while the measured temperature is within ± `band` °C
     // of `temperature`.
     std::optional<double> band;
+    // Deviation alarm: once the step has got to its temperature (its band reached, its ramp over,
+    // or, for a jump, the chamber first within the deviation), a reading further than ± `deviation`
+    // °C from the temperature raises an alarm. The run goes on.
+    std::optional<double> deviation;
 
     // Where the step comes from once repeats are unrolled: its row as written (1-based), and the
     // pass of the innermost repeat it lies in (`cycle` of `cycles`; both 0 outside repeats). A
@@ -141,6 +145,7 @@ class Programme {
     // Whether any step ramps, waits for a band, or lies in a repeat.
     bool hasRamps() const;
     bool hasBands() const;
+    bool hasDeviations() const;
     bool hasRepeats() const;
 
     // The set point a rate ramp of the first step starts from (kAssumedStartSetPoint until set).

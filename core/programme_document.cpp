@@ -15,8 +15,9 @@ namespace lumas {
 
 namespace {
 
-constexpr double kMaxRate = 100.0;  // °C per minute
-constexpr double kMaxBand = 50.0;   // °C
+constexpr double kMaxRate = 100.0;      // °C per minute
+constexpr double kMaxBand = 50.0;       // °C
+constexpr double kMaxDeviation = 50.0;  // °C
 constexpr int kMaxTimes = 100000;
 
 struct Checked {
@@ -115,6 +116,11 @@ class DocumentCheck {
             fault(row, QStringLiteral("band"),
                   QStringLiteral("The band must be above 0 and at most %1 °C.")
                       .arg(number(kMaxBand)));
+        }
+        if (step.deviation && !(*step.deviation > 0.0 && *step.deviation <= kMaxDeviation)) {
+            fault(row, QStringLiteral("deviation"),
+                  QStringLiteral("The deviation must be above 0 and at most %1 °C.")
+                      .arg(number(kMaxDeviation)));
         }
         if (holdInRange && step.holdMinutes == 0.0 && !step.ramps() && !step.band) {
             fault(row, QStringLiteral("hold"),

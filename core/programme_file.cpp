@@ -84,7 +84,7 @@ std::optional<ProgrammeRow> stepRow(FormCheck& check, int row, const QJsonObject
     check.unknownKeys(
         row, {}, object,
         {QLatin1StringView("temperature"), QLatin1StringView("rate"), QLatin1StringView("ramp"),
-         QLatin1StringView("hold"), QLatin1StringView("band")});
+         QLatin1StringView("hold"), QLatin1StringView("band"), QLatin1StringView("deviation")});
     const std::size_t before = check.faults.size();
     ProgrammeStep step;
     step.row = row;
@@ -110,6 +110,7 @@ std::optional<ProgrammeRow> stepRow(FormCheck& check, int row, const QJsonObject
     optional(QStringLiteral("ramp"), step.rampMinutes);
     required(QStringLiteral("hold"), step.holdMinutes);
     optional(QStringLiteral("band"), step.band);
+    optional(QStringLiteral("deviation"), step.deviation);
     if (object.contains(QLatin1StringView("rate")) && object.contains(QLatin1StringView("ramp"))) {
         check.fault(row, QStringLiteral("ramp"),
                     QStringLiteral("A step ramps at a rate or in a time, not both."));
@@ -220,6 +221,9 @@ void appendRow(QByteArray& to, const ProgrammeRow& row, const char* space) {
         field("hold", step->holdMinutes);
         if (step->band) {
             field("band", *step->band);
+        }
+        if (step->deviation) {
+            field("deviation", *step->deviation);
         }
         to += '}';
         return;

@@ -50,6 +50,9 @@ QString stepRowText(int row, const ProgrammeStep& step, const QLocale& locale) {
     if (step.band) {
         text += QStringLiteral(" within ± %1 °C").arg(numberText(*step.band, locale));
     }
+    if (step.deviation) {
+        text += QStringLiteral(", alarm beyond ± %1 °C").arg(numberText(*step.deviation, locale));
+    }
     return text;
 }
 

@@ -26,6 +26,9 @@ struct ArchivedReading {
     std::optional<double> setPoint;
     int step = 0;
     LinkHealth::State link = LinkHealth::State::Live;
+    // A programme's minutes done at the reading, in milliseconds (none for a single run, and for
+    // runs recorded before it was kept).
+    std::optional<std::int64_t> doneMs = std::nullopt;
 
     friend bool operator==(const ArchivedReading&, const ArchivedReading&) = default;
 };
@@ -67,11 +70,23 @@ struct ArchivedRun {
     QString host;
     QString version;
     std::optional<std::int64_t> continues;
+    AlarmLimits alarmLimits;
     std::optional<double> minimum;
     std::optional<double> maximum;
     int alarms = 0;
     std::int64_t readings = 0;
     QString seal;  // SHA-256 of the run's rows, once it has ended
+};
+
+// Where a programme's record ends: its step and the programme's minutes done at the last reading
+// that carried them, and that reading's temperature (none when the link was down then).
+struct ProgrammePosition {
+    int step = 1;
+    double minutesDone = 0.0;
+    std::optional<double> temperature;
+    std::int64_t atMs = 0;  // the reading's time since the run's start
+
+    friend bool operator==(const ProgrammePosition&, const ProgrammePosition&) = default;
 };
 
 // A run's record as a report shows it: the run and its events.
@@ -147,6 +162,9 @@ class RunArchive {
     virtual std::optional<ArchivedRun> run(std::int64_t id) = 0;
     virtual std::vector<ArchivedReading> readings(std::int64_t id) = 0;
     virtual std::vector<ArchivedEvent> events(std::int64_t id) = 0;
+    // Where the programme of run `id` stood at its last reading; none for a single run, a run
+    // without such readings (recorded before they were kept), or when it could not be read.
+    virtual std::optional<ProgrammePosition> lastProgrammePosition(std::int64_t id) = 0;
     // Whether the run's rows still give its seal: nothing for a run without a seal (or none), or
     // when its rows could not be read (readFailure() says why).
     virtual std::optional<bool> verify(std::int64_t id) = 0;
@@ -164,11 +182,11 @@ struct OpenedRunArchive {
 using RunArchiveOpener = std::function<OpenedRunArchive(const QString& where, RunArchive::Access)>;
 
 // Whether an event of this kind is an alarm of its run: the emergency cut-off, the stop of a run
-// without readings, a Stop the controller never confirmed, a controller found stopped. The
-// archive counts them; the chart and the report mark them.
+// without readings, a Stop the controller never confirmed, a controller found stopped, a reading
+// beyond an alarm limit. The archive counts them; the chart and the report mark them.
 inline bool isAlarmEvent(const QString& kind) {
     return kind == QLatin1String("cut-off") || kind == QLatin1String("blind stop") ||
-           kind == QLatin1String("stop not confirmed") ||
+           kind == QLatin1String("limit alarm") || kind == QLatin1String("stop not confirmed") ||
            kind == QLatin1String("controller found stopped");
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/alarm_limits.h"
 #include "core/link_health.h"
 #include "core/programme.h"
 
@@ -54,6 +55,7 @@ struct RunStart {
     std::optional<double> singleSetPoint;    // for a single run: the set point it runs at, when set
     double emergencyThreshold = 0.0;         // °C
     std::chrono::seconds blindStopLimit{0};  // 0: off
+    AlarmLimits alarmLimits;                 // the run's low and high alarm limits
     QString devicePath;                      // the port the run is on
     QDateTime startedAt;                     // local date and time
     // The run goes on watching a controller that already runs (after the program was ended by
@@ -70,6 +72,8 @@ struct RunReading {
     std::optional<double> setPoint;
     LinkHealth::State link = LinkHealth::State::Offline;
     int step = 0;  // the programme's step, 0 for a single run
+    // The programme's minutes done (its plan's time up to where it stands); none for a single run.
+    std::optional<double> programmeMinutes = std::nullopt;
 };
 
 // How a run ended: the reason, and for a run that ended while its Stop waited for confirmation,
@@ -114,6 +118,9 @@ class RunObserver {
     // The emergency cut-off fired on `celsius` (above `threshold`) at `at`, and asked its Stop.
     virtual void emergencyCutOff(double /*celsius*/, double /*threshold*/,
                                  const QDateTime& /*at*/) {}
+    // A reading crossed an alarm limit (low, high, or a programme step's deviation). The run goes
+    // on; the alarm is shown until acknowledged and recorded with its reading.
+    virtual void limitAlarm(const LimitAlarm& /*alarm*/) {}
     // No valid temperature came in for `withoutReadings`: the run's Stop was asked.
     virtual void blindStop(std::chrono::seconds /*withoutReadings*/) {}
     // The controller reports Stopped while the run expects it Running (power cut, restart, its

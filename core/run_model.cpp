@@ -291,6 +291,10 @@ void RunModel::reportBlindStop(std::chrono::seconds withoutReadings) {
     notify([withoutReadings](RunObserver& o) { o.blindStop(withoutReadings); });
 }
 
+void RunModel::reportLimitAlarm(const LimitAlarm& alarm) {
+    notify([&alarm](RunObserver& o) { o.limitAlarm(alarm); });
+}
+
 void RunModel::reportStopConfirmed() {
     notify([](RunObserver& o) { o.stopConfirmed(); });
 }

@@ -139,6 +139,7 @@ class RunModel {
     // Reports the other events that the chamber's control finds, each to every observer.
     void reportCutOff(double celsius, double threshold, const QDateTime& at);
     void reportBlindStop(std::chrono::seconds withoutReadings);
+    void reportLimitAlarm(const LimitAlarm& alarm);
     void reportStopConfirmed();
     void reportStopNotConfirmed();
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "core/number_text.h"
@@ -114,8 +115,12 @@ void RunRecorder::runConfirmed() {
 
 void RunRecorder::reading(const RunReading& reading) {
     if (key_) {
+        std::optional<std::int64_t> doneMs;
+        if (reading.programmeMinutes) {
+            doneMs = std::llround(*reading.programmeMinutes * 60000.0);
+        }
         writer_.addReading(*key_, {startedAt_.msecsTo(reading.at), reading.temperature,
-                                   reading.setPoint, reading.step, reading.link});
+                                   reading.setPoint, reading.step, reading.link, doneMs});
     }
 }
 
@@ -141,6 +146,10 @@ void RunRecorder::emergencyCutOff(double celsius, double threshold, const QDateT
 
 void RunRecorder::blindStop(std::chrono::seconds withoutReadings) {
     event(QStringLiteral("blind stop"), texts::blindStopped(withoutReadings));
+}
+
+void RunRecorder::limitAlarm(const LimitAlarm& alarm) {
+    event(QStringLiteral("limit alarm"), texts::limitAlarm(alarm, QLocale::c()), alarm.at);
 }
 
 void RunRecorder::controllerFoundStopped() {

@@ -45,6 +45,7 @@ class RunRecorder final : public RunObserver, public LinkObserver {
     void stopNotConfirmed() override;
     void emergencyCutOff(double celsius, double threshold, const QDateTime& at) override;
     void blindStop(std::chrono::seconds withoutReadings) override;
+    void limitAlarm(const LimitAlarm& alarm) override;
     void controllerFoundStopped() override;
     void runEnded(const RunEnd& end) override;
 

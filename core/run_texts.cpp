@@ -97,6 +97,10 @@ QString stepDescription(const ProgrammeStep& step, const QLocale& locale) {
     if (step.band) {
         text += QStringLiteral(", band ±%1 °C").arg(oneDecimalText(*step.band, locale));
     }
+    if (step.deviation) {
+        text +=
+            QStringLiteral(", alarm beyond ±%1 °C").arg(generalNumberText(*step.deviation, locale));
+    }
     return text;
 }
 

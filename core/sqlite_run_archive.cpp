@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QVariant>
 
@@ -414,11 +415,12 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
                 QStringLiteral("The run archive %1 cannot be set up: %2.").arg(path, *failure);
             return result;
         }
-    } else if (found < kSchemaVersion) {
+        archive->schema_ = kSchemaVersion;
+    } else if (found == 0) {
         result.problem = QStringLiteral("The run archive %1 has not been set up yet.").arg(path);
-        if (found == 0) {
-            return result;
-        }
+        return result;
+    } else {
+        archive->schema_ = found;  // an older schema is read as it is
     }
     result.archive = std::move(archive);
     return result;
@@ -487,12 +489,32 @@ std::optional<QString> SqliteRunArchive::migrate() {
         "CREATE INDEX events_of_run ON events(run, t_ms)",
         "PRAGMA user_version = 1",
     };
-    for (const char* statement : kSchema1) {
-        if (!query.exec(QLatin1String(statement))) {
-            const QString error = query.lastError().text();
-            db.rollback();
-            return error;
+    // Schema 1 → 2: a run's alarm limits, and where its programme stood at each reading (the
+    // programme's minutes done, in milliseconds), from which a run that ended unexpectedly is
+    // resumed. Both are NULL for the runs recorded before.
+    const char* const kSchema2[] = {
+        "ALTER TABLE runs ADD COLUMN alarm_low REAL",
+        "ALTER TABLE runs ADD COLUMN alarm_high REAL",
+        "ALTER TABLE readings ADD COLUMN done_ms INTEGER",
+        "PRAGMA user_version = 2",
+    };
+    const auto run = [&](const auto& statements) -> std::optional<QString> {
+        for (const char* statement : statements) {
+            if (!query.exec(QLatin1String(statement))) {
+                const QString error = query.lastError().text();
+                db.rollback();
+                return error;
+            }
         }
+        return std::nullopt;
+    };
+    if (found < 1) {
+        if (auto failure = run(kSchema1)) {
+            return failure;
+        }
+    }
+    if (auto failure = run(kSchema2)) {
+        return failure;
     }
     if (!db.commit()) {
         const QString error = db.lastError().text();
@@ -545,8 +567,8 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral(
             "INSERT INTO runs (started_utc, utc_offset_s, kind, single_set_point, programme, "
-            "threshold, blind_stop_s, port, user_name, host, version, continues) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "threshold, blind_stop_s, port, user_name, host, version, continues, alarm_low, "
+            "alarm_high) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         insert.addBindValue(utcText(start.startedAt));
         insert.addBindValue(start.startedAt.offsetFromUtc());
         insert.addBindValue(kindText(start.kind));
@@ -561,6 +583,8 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         insert.addBindValue(begin->start.continues
                                 ? QVariant(static_cast<qlonglong>(*begin->start.continues))
                                 : QVariant(QMetaType(QMetaType::LongLong)));
+        insert.addBindValue(optionalReal(start.alarmLimits.low));
+        insert.addBindValue(optionalReal(start.alarmLimits.high));
         if (!insert.exec()) {
             return failed(insert);
         }
@@ -589,7 +613,7 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
             return failed(started);
         }
         const QDateTime startedAt = fromUtcText(started.value(0));
-        QVariantList runs, times, temps, sps, steps, links;
+        QVariantList runs, times, temps, sps, steps, links, done;
         std::optional<double> lowest, highest;
         std::optional<std::int64_t> lastLive;
         for (const ArchivedReading& reading : readings->readings) {
@@ -599,6 +623,8 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
             sps << tenthsOf(reading.setPoint);
             steps << reading.step;
             links << static_cast<int>(reading.link);
+            done << (reading.doneMs ? QVariant(static_cast<qlonglong>(*reading.doneMs))
+                                    : QVariant(QMetaType(QMetaType::LongLong)));
             if (reading.temperature) {
                 const double t = std::llround(*reading.temperature * 10.0) / 10.0;
                 lowest = lowest ? std::min(*lowest, t) : t;
@@ -608,14 +634,15 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         }
         QSqlQuery insert(db);
         insert.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO readings (run, t_ms, temp, sp, step, link) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"));
+            QStringLiteral("INSERT OR REPLACE INTO readings (run, t_ms, temp, sp, step, link, "
+                           "done_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         insert.addBindValue(runs);
         insert.addBindValue(times);
         insert.addBindValue(temps);
         insert.addBindValue(sps);
         insert.addBindValue(steps);
         insert.addBindValue(links);
+        insert.addBindValue(done);
         if (!insert.execBatch()) {
             return failed(insert);
         }
@@ -694,14 +721,25 @@ std::optional<QString> SqliteRunArchive::insertEvents(std::int64_t run,
     return std::nullopt;
 }
 
+QString SqliteRunArchive::laterColumns(std::initializer_list<const char*> names) const {
+    // Every column added after schema 1 is a schema 2 column.
+    QStringList columns;
+    for (const char* name : names) {
+        columns << (schema_ >= 2 ? QLatin1String(name) : QLatin1String("NULL"));
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
 QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QSqlDatabase db = database();
     QSqlQuery run(db);
-    run.prepare(QStringLiteral(
-        "SELECT id, started_utc, utc_offset_s, ended_utc, end_reason, kind, single_set_point, "
-        "programme, threshold, blind_stop_s, port, user_name, host, version, continues, "
-        "min_temp, max_temp, alarms, readings, last_reading_utc FROM runs WHERE id = ?"));
+    run.prepare(
+        QStringLiteral(
+            "SELECT id, started_utc, utc_offset_s, ended_utc, end_reason, kind, single_set_point, "
+            "programme, threshold, blind_stop_s, port, user_name, host, version, continues, "
+            "min_temp, max_temp, alarms, readings, last_reading_utc, ") +
+        laterColumns({"alarm_low", "alarm_high"}) + QStringLiteral(" FROM runs WHERE id = ?"));
     run.addBindValue(static_cast<qlonglong>(id));
     if (!run.exec() || !run.next()) {
         return {};
@@ -712,10 +750,21 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
         hash.addData(run.value(k).toString().toUtf8());
         hash.addData(QByteArrayView("\x1f"));
     }
+    // Columns added later count by name, and only when they hold a value, so that the runs
+    // recorded before them keep their seals.
+    for (int k = 20; k < 22; ++k) {
+        if (!run.value(k).isNull()) {
+            hash.addData(run.record().fieldName(k).toUtf8());
+            hash.addData(QByteArrayView("="));
+            hash.addData(run.value(k).toString().toUtf8());
+            hash.addData(QByteArrayView("\x1f"));
+        }
+    }
     QSqlQuery readings(db);
     readings.setForwardOnly(true);
-    readings.prepare(QStringLiteral(
-        "SELECT t_ms, temp, sp, step, link FROM readings WHERE run = ? ORDER BY t_ms"));
+    readings.prepare(QStringLiteral("SELECT t_ms, temp, sp, step, link, ") +
+                     laterColumns({"done_ms"}) +
+                     QStringLiteral(" FROM readings WHERE run = ? ORDER BY t_ms"));
     readings.addBindValue(static_cast<qlonglong>(id));
     if (!readings.exec()) {
         return {};
@@ -735,6 +784,10 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
         appendNumber(block, readings.value(3).toInt());
         block += '|';
         appendNumber(block, readings.value(4).toInt());
+        if (!readings.value(5).isNull()) {  // a programme's minutes done, recorded from schema 2
+            block += '|';
+            appendValue(block, readings.value(5));
+        }
         block += '\n';
         if (block.size() >= kSealBlockBytes) {
             hash.addData(block);
@@ -821,7 +874,7 @@ const QString kRunColumns = QStringLiteral(
     "id, CAST(started_utc AS BLOB), utc_offset_s, CAST(ended_utc AS BLOB), end_reason, "
     "CAST(last_reading_utc AS BLOB), kind, single_set_point, CAST(programme AS BLOB), threshold, "
     "blind_stop_s, port, user_name, host, version, continues, min_temp, max_temp, alarms, "
-    "readings, seal");
+    "readings, seal, ");
 
 ArchivedRun runFrom(const QSqlQuery& q) {
     ArchivedRun run;
@@ -859,6 +912,12 @@ ArchivedRun runFrom(const QSqlQuery& q) {
     run.alarms = q.value(18).toInt();
     run.readings = q.value(19).toLongLong();
     run.seal = q.value(20).toString();
+    if (!q.value(21).isNull()) {
+        run.alarmLimits.low = q.value(21).toDouble();
+    }
+    if (!q.value(22).isNull()) {
+        run.alarmLimits.high = q.value(22).toDouble();
+    }
     return run;
 }
 
@@ -869,6 +928,7 @@ std::vector<ArchivedRun> SqliteRunArchive::runs() {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT ") + kRunColumns +
+                    laterColumns({"alarm_low", "alarm_high"}) +
                     QStringLiteral(" FROM runs ORDER BY id DESC"))) {
         readFailure_ = query.lastError().text();
         return all;
@@ -883,6 +943,7 @@ std::vector<ArchivedRun> SqliteRunArchive::runs() {
 std::optional<ArchivedRun> SqliteRunArchive::run(std::int64_t id) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT ") + kRunColumns +
+                  laterColumns({"alarm_low", "alarm_high"}) +
                   QStringLiteral(" FROM runs WHERE id = ?"));
     query.addBindValue(static_cast<qlonglong>(id));
     if (!query.exec() || !query.next()) {
@@ -932,6 +993,31 @@ std::vector<ArchivedEvent> SqliteRunArchive::events(std::int64_t id) {
     }
     readFailure_ = readEnd(query);
     return all;
+}
+
+std::optional<ProgrammePosition> SqliteRunArchive::lastProgrammePosition(std::int64_t id) {
+    if (schema_ < 2) {
+        readFailure_.reset();
+        return std::nullopt;
+    }
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral(
+        "SELECT step, done_ms, temp, t_ms FROM readings WHERE run = ? AND done_ms IS "
+        "NOT NULL ORDER BY t_ms DESC LIMIT 1"));
+    query.addBindValue(static_cast<qlonglong>(id));
+    if (!query.exec() || !query.next()) {
+        readFailure_ = readEnd(query);
+        return std::nullopt;
+    }
+    readFailure_.reset();
+    ProgrammePosition position;
+    position.step = query.value(0).toInt();
+    position.minutesDone = static_cast<double>(query.value(1).toLongLong()) / 60000.0;
+    if (!query.value(2).isNull()) {
+        position.temperature = static_cast<double>(query.value(2).toLongLong()) / 10.0;
+    }
+    position.atMs = query.value(3).toLongLong();
+    return position;
 }
 
 std::optional<bool> SqliteRunArchive::verify(std::int64_t id) {

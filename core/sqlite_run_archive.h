@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,7 +34,7 @@ namespace lumas {
 // One object is one connection, used on the thread that made it.
 class SqliteRunArchive final : public RunArchive {
   public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     struct Opened {
         std::unique_ptr<SqliteRunArchive> archive;  // none when it could not be opened at all
@@ -74,6 +75,7 @@ class SqliteRunArchive final : public RunArchive {
     std::optional<ArchivedRun> run(std::int64_t id) override;
     std::vector<ArchivedReading> readings(std::int64_t id) override;
     std::vector<ArchivedEvent> events(std::int64_t id) override;
+    std::optional<ProgrammePosition> lastProgrammePosition(std::int64_t id) override;
     // Whether the run's rows still give its seal: nothing for a run without a seal (or none), or
     // when its rows could not be read (readFailure() says why).
     std::optional<bool> verify(std::int64_t id) override;
@@ -93,10 +95,14 @@ class SqliteRunArchive final : public RunArchive {
     std::optional<QString> seal(std::int64_t id);
     QByteArray sealOf(std::int64_t id);
     QSqlDatabase database() const;
+    // `names`, columns added by a later schema, as a query of this archive's schema selects them:
+    // NULL where the schema has none.
+    QString laterColumns(std::initializer_list<const char*> names) const;
 
     QString path_;
     QString connection_;
     bool readOnly_ = false;
+    int schema_ = kSchemaVersion;                // the schema the file is read with
     std::map<std::uint64_t, std::int64_t> ids_;  // the writer's keys and the runs' ids
     std::optional<QString> readFailure_;         // of the last read
 };

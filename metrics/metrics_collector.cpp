@@ -37,8 +37,9 @@ void MetricsCollector::refresh() {
     const bool stoppingForSafety =
         run.stopping() && (run.stopCause() == RunEndReason::EmergencyCutOff ||
                            run.stopCause() == RunEndReason::NoReadings);
-    snapshot.alarmActive =
-        stoppingForSafety || stopNotConfirmedNow_ || run.phase() == RunPhase::Held;
+    snapshot.alarmActive = stoppingForSafety || stopNotConfirmedNow_ ||
+                           run.phase() == RunPhase::Held ||
+                           (run.controlling() && chamber_.alarmWatch().outsideNow());
     if (driver.TemperatureReadings() > 0 && chamber_.linkHealth().wanted()) {
         snapshot.lastReadingAgeSeconds =
             ticksSince(chamber_.linkHealth().lastFreshReadingTick(), chamber_.lineClock().now()) /
@@ -55,6 +56,8 @@ void MetricsCollector::refresh() {
     snapshot.emergencyThresholdCelsius = s.EmergencyThreshold;
     snapshot.emergencyCutOffs = emergencyCutOffs_;
     snapshot.stopsNotConfirmed = stopsNotConfirmed_;
+    snapshot.limitAlarms = {
+        {"low", limitAlarms_[0]}, {"high", limitAlarms_[1]}, {"deviation", limitAlarms_[2]}};
     snapshot.linkLosses = {{"no_reply", noReplyLosses_}, {"port_failed", portFailedLosses_}};
     const TOmronCom::ReplyFailures failures = driver.Failures();
     snapshot.failedReplies = {
@@ -80,6 +83,11 @@ void MetricsCollector::stopAsked(RunEndReason /*why*/) {
 void MetricsCollector::emergencyCutOff(double /*celsius*/, double /*threshold*/,
                                        const QDateTime& /*at*/) {
     ++emergencyCutOffs_;
+    refresh();
+}
+
+void MetricsCollector::limitAlarm(const LimitAlarm& alarm) {
+    ++limitAlarms_[static_cast<std::size_t>(alarm.kind)];
     refresh();
 }
 

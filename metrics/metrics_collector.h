@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -40,6 +41,7 @@ class MetricsCollector final : public LinkObserver, public RunObserver {
     void stopAsked(RunEndReason why) override;
     void emergencyCutOff(double celsius, double threshold, const QDateTime& at) override;
     void stopNotConfirmed() override;
+    void limitAlarm(const LimitAlarm& alarm) override;
     void stopConfirmed() override;
     void runEnded(const RunEnd& /*end*/) override { refresh(); }
 
@@ -53,7 +55,8 @@ class MetricsCollector final : public LinkObserver, public RunObserver {
     std::uint64_t portFailedLosses_ = 0;
     std::uint64_t emergencyCutOffs_ = 0;
     std::uint64_t stopsNotConfirmed_ = 0;
-    bool stopNotConfirmedNow_ = false;  // reported, not yet confirmed since
+    std::array<std::uint64_t, 3> limitAlarms_{};  // by LimitAlarm::Kind: low, high, deviation
+    bool stopNotConfirmedNow_ = false;            // reported, not yet confirmed since
 };
 
 }  // namespace lumas::metrics

@@ -120,7 +120,8 @@ std::string renderPrometheus(const MetricsSnapshot& s) {
           s.controllerRunning ? flag(*s.controllerRunning) : std::nullopt);
     gauge(out, "lumas_alarm_active",
           "1 while the chamber needs the operator: stopping after the emergency cut-off or the "
-          "blind-run stop, a Stop not confirmed, or the controller found stopped mid-run.",
+          "blind-run stop, a Stop not confirmed, the controller found stopped mid-run, or the "
+          "last reading beyond an alarm limit of the run.",
           flag(s.alarmActive));
     gauge(out, "lumas_last_reading_age_seconds",
           "Seconds since the last valid temperature reading.", s.lastReadingAgeSeconds);
@@ -138,6 +139,9 @@ std::string renderPrometheus(const MetricsSnapshot& s) {
     counter(out, "lumas_emergency_cutoffs_total", "Emergency cut-offs fired.", s.emergencyCutOffs);
     counter(out, "lumas_stops_not_confirmed_total",
             "Stops the controller did not confirm by its run state.", s.stopsNotConfirmed);
+    labelledCounter(out, "lumas_limit_alarms_total",
+                    "Alarms raised by a reading beyond an alarm limit of the run, by kind.", "kind",
+                    s.limitAlarms);
     labelledCounter(out, "lumas_link_losses_total", "Losses of the link, by reason.", "reason",
                     s.linkLosses);
     labelledCounter(out, "lumas_failed_replies_total",

@@ -22,7 +22,8 @@ struct MetricsSnapshot {
     // The run state as the controller reports it (true: Running), while the link is live.
     std::optional<bool> controllerRunning;
     // The chamber needs the operator now: the run is stopping after the emergency cut-off or the
-    // blind-run stop, a Stop is not confirmed, or the controller was found stopped mid-run.
+    // blind-run stop, a Stop is not confirmed, the controller was found stopped mid-run, or the
+    // last reading lies beyond an alarm limit of the run.
     bool alarmActive = false;
     // Seconds since the last valid temperature reading (real time); none before the first.
     std::optional<double> lastReadingAgeSeconds;
@@ -35,6 +36,8 @@ struct MetricsSnapshot {
 
     std::uint64_t emergencyCutOffs = 0;
     std::uint64_t stopsNotConfirmed = 0;
+    // Alarms raised by a reading beyond an alarm limit, by kind ("low", "high", "deviation").
+    std::vector<std::pair<std::string, std::uint64_t>> limitAlarms;
     // Losses of the link by reason ("no_reply", "port_failed").
     std::vector<std::pair<std::string, std::uint64_t>> linkLosses;
     // The driver's failed requests by kind ("wrong_bcc", "end_code", ...).

@@ -206,6 +206,48 @@ TEST(LumasctlProgram, EmergencyCutOffStopsTheRunAndTheController) {
     EXPECT_LT(run.seconds, 8.0);
 }
 
+// A reading beyond an alarm limit warns and is recorded with its reading, and the programme goes
+// on to its end: the status is 12 instead of 0, and the record carries the limits and the alarm.
+// Limits that cannot be used are refused before anything is sent.
+TEST(LumasctlProgram, AnAlarmLimitCrossedWarnsRecordsAndEndsWithStatusTwelve) {
+    lumas::sim::SimulatedController sim(steadyChamber(60.0));
+    const ConfigHome config;
+    const QString archive = config.folder("runs.sqlite");
+
+    const CommandRun run = lumasctl(
+        {"program", QString::fromStdString(sim.portPath()), "--step", "59,4", "--time-scale", "60",
+         "--alarm-low", "20", "--alarm-high", "58,5", "--archive", archive},
+        config.path());
+
+    EXPECT_EQ(run.exitCode, 12) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(run.out.count("High alarm: 60.0 °C is above the high limit of 58.5 °C."), 1)
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Programme finished after")) << "the alarm stops nothing";
+    lumas::SqliteRunArchive::Opened opened =
+        lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
+    ASSERT_TRUE(opened.archive);
+    const std::vector<lumas::ArchivedRun> runs = opened.archive->runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].alarms, 1);
+    EXPECT_EQ(runs[0].alarmLimits, (lumas::AlarmLimits{20.0, 58.5}));
+    const std::vector<lumas::ArchivedEvent> events = opened.archive->events(runs[0].id);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const lumas::ArchivedEvent& e) {
+        return e.kind == "limit alarm" &&
+               e.text ==
+                   QString::fromUtf8("High alarm: 60.0 °C is above the high limit of 58.5 °C.");
+    }));
+    EXPECT_EQ(opened.archive->verify(runs[0].id), true);
+
+    for (const QStringList& limits : {QStringList{"--alarm-low", "60", "--alarm-high", "50"},
+                                      QStringList{"--alarm-high", "501"}}) {
+        const CommandRun refused = lumasctl(
+            QStringList{"program", QString::fromStdString(sim.portPath()), "--step", "59,1"} +
+                limits,
+            config.path());
+        EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+    }
+}
+
 // Every signal that would end the command stops the controller first, and the exit status names
 // it. One programme per signal, all at once.
 TEST(LumasctlProgram, EveryEndingSignalStopsTheProgrammeAndTheController) {

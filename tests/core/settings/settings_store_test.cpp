@@ -221,6 +221,7 @@ TEST_F(SettingsStore, CloseStoresTheSingleSetPointAsAWholeNumberTruncatedTowardZ
         SCOPED_TRACE(c.value);
         StoredSettings values;
         values.singleSetPoint = c.value;
+        values.singleSetPointChosen = true;
         ASSERT_TRUE(saveOnClose(path(), values).saved);
         IniFile file(path());
         ASSERT_EQ(file.load(), IniFile::LoadResult::Loaded);
@@ -228,6 +229,7 @@ TEST_F(SettingsStore, CloseStoresTheSingleSetPointAsAWholeNumberTruncatedTowardZ
     }
     StoredSettings values;
     values.singleSetPoint = 37.9;
+    values.singleSetPointChosen = true;
     values.holdTimes[2] = 45;
     values.posTop = 17;
     values.posLeft = -3;
