@@ -252,7 +252,8 @@ Outcome ChamberControl::watchSingle(double setPoint) {
     return std::nullopt;
 }
 
-Outcome ChamberControl::startProgramme(const Programme& programme) {
+Outcome ChamberControl::startProgramme(const Programme& programme,
+                                       std::optional<ProgrammeResume> resumedAt) {
     if (auto refused = requireConnection()) {
         return refused;
     }
@@ -268,9 +269,13 @@ Outcome ChamberControl::startProgramme(const Programme& programme) {
     RunStart start;
     start.kind = RunKind::Programme;
     // A ramp of the first step starts where the chamber is, or, without a reading, from the set
-    // point the controller holds.
-    start.programme =
-        programme.startingFrom(health_.live() ? state_.LastTemperature : state_.LastSetPoint);
+    // point the controller holds; so does a resumed ramp.
+    const double chamber = health_.live() ? state_.LastTemperature : state_.LastSetPoint;
+    start.programme = programme.startingFrom(chamber);
+    if (resumedAt) {
+        resumedAt->chamber = chamber;
+        start.resumedAt = resumedAt;
+    }
     beginRun(std::move(start));
     return std::nullopt;
 }

@@ -150,8 +150,11 @@ class ChamberControl {
     // sent to it (not even Run). The run is confirmed by the next run-state readings, or held when
     // they say Stopped.
     Outcome watchSingle(double setPoint);
-    // Starts `programme`: its first set point and Run go out with the next update.
-    Outcome startProgramme(const Programme& programme);
+    // Starts `programme`: its first set point and Run go out with the next update. With
+    // `resumedAt` (its chamber is filled in here), it goes on where an interrupted run left it:
+    // the set point it wants there and Run go out.
+    Outcome startProgramme(const Programme& programme,
+                           std::optional<ProgrammeResume> resumedAt = std::nullopt);
     // Stops the run (or, with no run, sends a Stop all the same), and has it confirmed.
     Outcome stop(RunEndReason why = RunEndReason::StoppedByOperator);
     // The operator's choice for a Held run: Run again (the programme's clock goes on once the

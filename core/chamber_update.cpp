@@ -116,7 +116,7 @@ void ChamberControl::reportReading() {
     reading.link = health_.state();
     reading.step = run_.kind() == RunKind::Programme ? run_.currentStep() : 0;
     if (run_.progress()) {
-        reading.programmeMinutes = run_.elapsedMinutes();
+        reading.stepMinutesDone = run_.progress()->stepMinutesDone();
     }
     run_.reportReading(reading);
     if (fresh && run_.controlling()) {

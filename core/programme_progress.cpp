@@ -14,6 +14,54 @@ ProgrammeProgress::ProgrammeProgress(const Programme& programme, double runMinut
     beginStep(1, begun);
 }
 
+ProgrammeProgress::ProgrammeProgress(const Programme& programme, double runMinutes, int step,
+                                     double minutesIntoStep, double chamber)
+    : programme_(&programme), lastRunMinutes_(runMinutes) {
+    step_ = std::clamp(step, 1, programme.stepCount());
+    double into = std::max(0.0, minutesIntoStep);
+    const ProgrammeStep* current = &currentStep();
+    // A step that was over when the record ended: the next one begins.
+    while (into > programme.rampMinutesOf(step_) + current->holdMinutes) {
+        if (step_ >= programme.stepCount()) {
+            stage_ = Stage::Finished;
+            corners_.push_back({runMinutes, current->temperature});
+            return;
+        }
+        ++step_;
+        into = 0.0;
+        current = &currentStep();
+    }
+    const double plannedRamp = programme.rampMinutesOf(step_);
+    if (plannedRamp > 0.0 && into < plannedRamp) {
+        // On from where the chamber is, never from where the set point stood before.
+        resumedStep_ = step_;
+        resumedRampFrom_ = chamber;
+        resumedRampMinutes_ = current->rate
+                                  ? std::abs(current->temperature - chamber) / *current->rate
+                                  : plannedRamp - into;
+        stage_ = Stage::Ramping;
+        rampMoving_ = true;
+        corners_.push_back({runMinutes, chamber});
+        if (resumedRampMinutes_ <= 0.0) {
+            enter(current->band ? Stage::Waiting : Stage::Soaking);
+            corner();
+        }
+        return;
+    }
+    rampDone_ = plannedRamp;
+    holdDone_ = std::clamp(into - plannedRamp, 0.0, current->holdMinutes);
+    enter(current->band ? Stage::Waiting : Stage::Soaking);
+    corners_.push_back({runMinutes, current->temperature});
+}
+
+double ProgrammeProgress::rampMinutes() const {
+    return step_ == resumedStep_ ? resumedRampMinutes_ : programme_->rampMinutesOf(step_);
+}
+
+double ProgrammeProgress::rampStart() const {
+    return step_ == resumedStep_ ? resumedRampFrom_ : programme_->rampStartOf(step_);
+}
+
 void ProgrammeProgress::corner() {
     addCorner({lastRunMinutes_, setPoint()});
 }
@@ -36,6 +84,7 @@ void ProgrammeProgress::enter(Stage stage) {
 
 void ProgrammeProgress::beginStep(int step, std::vector<Event>& events) {
     step_ = step;
+    resumedStep_ = 0;
     rampDone_ = 0.0;
     holdDone_ = 0.0;
     // Where the step begins: the set point the step before left.
@@ -81,13 +130,13 @@ std::vector<ProgrammeProgress::Event> ProgrammeProgress::advance(double runMinut
                 corner();
                 rampMoving_ = true;
             }
-            const double rampLeft = programme_->rampMinutesOf(step_) - rampDone_;
+            const double rampLeft = rampMinutes() - rampDone_;
             if (left < rampLeft) {
                 rampDone_ += left;
                 lastRunMinutes_ += left;
                 return events;
             }
-            rampDone_ = programme_->rampMinutesOf(step_);
+            rampDone_ = rampMinutes();
             lastRunMinutes_ += rampLeft;
             left -= rampLeft;
             corner();
@@ -152,8 +201,8 @@ double ProgrammeProgress::setPoint() const {
     if (stage_ != Stage::Ramping) {
         return step.temperature;
     }
-    const double length = programme_->rampMinutesOf(step_);
-    const double from = programme_->rampStartOf(step_);
+    const double length = rampMinutes();
+    const double from = rampStart();
     if (length <= 0.0) {
         return step.temperature;
     }
@@ -164,14 +213,27 @@ double ProgrammeProgress::minutesDone() const {
     if (stage_ == Stage::Finished) {
         return programme_->totalMinutes();
     }
-    return programme_->stepStartMinutes(step_) + rampDone_ + holdDone_;
+    return programme_->stepStartMinutes(step_) + stepMinutesDone();
+}
+
+double ProgrammeProgress::stepMinutesDone() const {
+    if (stage_ == Stage::Finished) {
+        return programme_->rampMinutesOf(step_) + currentStep().holdMinutes;
+    }
+    const double plannedRamp = programme_->rampMinutesOf(step_);
+    // A resumed ramp counts as far along its plan as the part of it left says.
+    const double ramped =
+        step_ == resumedStep_
+            ? std::clamp(plannedRamp - resumedRampMinutes_ + rampDone_, 0.0, plannedRamp)
+            : rampDone_;
+    return ramped + holdDone_;
 }
 
 double ProgrammeProgress::minutesLeftInStep() const {
     if (stage_ == Stage::Finished) {
         return 0.0;
     }
-    return std::max(0.0, programme_->rampMinutesOf(step_) - rampDone_) +
+    return std::max(0.0, rampMinutes() - rampDone_) +
            std::max(0.0, currentStep().holdMinutes - holdDone_);
 }
 
@@ -198,7 +260,7 @@ std::vector<TargetCurvePoint> ProgrammeProgress::targetCurve() const {
         add(lastRunMinutes_, setPoint());  // where a ramp that stood still goes on from
     }
     const ProgrammeStep& step = currentStep();
-    double at = lastRunMinutes_ + std::max(0.0, programme_->rampMinutesOf(step_) - rampDone_);
+    double at = lastRunMinutes_ + std::max(0.0, rampMinutes() - rampDone_);
     add(at, step.temperature);
     at += std::max(0.0, step.holdMinutes - holdDone_);
     add(at, step.temperature);

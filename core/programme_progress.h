@@ -40,6 +40,12 @@ class ProgrammeProgress {
 
     // Begins step 1 at run minute `runMinutes`. The programme is planned from its start set point.
     ProgrammeProgress(const Programme& programme, double runMinutes);
+    // Begins at step `step` with `minutesIntoStep` of it done (its ramp, then its hold), where a
+    // run that ended unexpectedly left it. A ramp not over goes on from `chamber` (the chamber's
+    // temperature now) to its temperature: at its rate, or in the minutes its ramp had left. A
+    // step that was over begins the next one.
+    ProgrammeProgress(const Programme& programme, double runMinutes, int step,
+                      double minutesIntoStep, double chamber);
 
     // The run's time is now `runMinutes`. `counting`: the programme's time runs (not while the
     // run is Held or Stopping). `measured`: a fresh reading of the chamber, none without one.
@@ -60,6 +66,8 @@ class ProgrammeProgress {
     double setPoint() const;
     // Minutes of the programme done (its planned time up to where it stands, waits not counted).
     double minutesDone() const;
+    // Minutes of the current step done: its ramp and its hold so far.
+    double stepMinutesDone() const;
     // Minutes left in the current step and in the whole programme, as planned from now (a soak
     // that waits for its band adds to them as it waits).
     double minutesLeftInStep() const;
@@ -76,6 +84,10 @@ class ProgrammeProgress {
     void corner();
     void addCorner(const TargetCurvePoint& point);
     bool withinBand(std::optional<double> measured) const;
+    // The current step's ramp as it runs: its minutes and where it starts (as planned, or as a
+    // resumed step ramps from the chamber's temperature).
+    double rampMinutes() const;
+    double rampStart() const;
 
     const Programme* programme_;
     int step_ = 1;
@@ -86,6 +98,11 @@ class ProgrammeProgress {
     bool rampMoving_ = true;                 // the ramp moved on the last advance
     bool waitReported_ = false;              // the wait for the band was reported since it began
     std::vector<TargetCurvePoint> corners_;  // the set point's course so far, in run minutes
+    // A step resumed part way through its ramp (0: none): it ramps from `resumedRampFrom_` in
+    // `resumedRampMinutes_`.
+    int resumedStep_ = 0;
+    double resumedRampFrom_ = 0.0;
+    double resumedRampMinutes_ = 0.0;
 };
 
 }  // namespace lumas

@@ -26,9 +26,9 @@ struct ArchivedReading {
     std::optional<double> setPoint;
     int step = 0;
     LinkHealth::State link = LinkHealth::State::Live;
-    // A programme's minutes done at the reading, in milliseconds (none for a single run, and for
-    // runs recorded before it was kept).
-    std::optional<std::int64_t> doneMs = std::nullopt;
+    // How far a programme's step had got at the reading (its ramp and hold done, in
+    // milliseconds): none for a single run, and for runs recorded before it was kept.
+    std::optional<std::int64_t> stepMs = std::nullopt;
 
     friend bool operator==(const ArchivedReading&, const ArchivedReading&) = default;
 };
@@ -78,11 +78,11 @@ struct ArchivedRun {
     QString seal;  // SHA-256 of the run's rows, once it has ended
 };
 
-// Where a programme's record ends: its step and the programme's minutes done at the last reading
-// that carried them, and that reading's temperature (none when the link was down then).
+// Where a programme's record ends: its step and the minutes of it done (ramp and hold) at the last
+// reading that carried them, and that reading's temperature (none when the link was down then).
 struct ProgrammePosition {
     int step = 1;
-    double minutesDone = 0.0;
+    double minutesIntoStep = 0.0;
     std::optional<double> temperature;
     std::int64_t atMs = 0;  // the reading's time since the run's start
 

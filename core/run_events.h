@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "core/alarm_limits.h"
@@ -48,6 +49,14 @@ enum class RunEndReason {
 // `blindLimit` is the blind-run limit in force, named by NoReadings.
 QString runEndReasonText(RunEndReason reason, std::chrono::seconds blindLimit);
 
+// Where a programme goes on that a run which ended unexpectedly left (see ProgrammeProgress).
+struct ProgrammeResume {
+    std::int64_t run = 0;  // the run it continues, as the archive numbers it
+    int step = 1;
+    double minutesIntoStep = 0.0;  // its ramp and hold done
+    double chamber = 0.0;          // the chamber's temperature when it goes on, °C
+};
+
 // How a run began.
 struct RunStart {
     RunKind kind = RunKind::Single;
@@ -61,6 +70,8 @@ struct RunStart {
     // The run goes on watching a controller that already runs (after the program was ended by
     // force): nothing is sent to it, not even Run.
     bool watchOnly = false;
+    // The programme goes on where an interrupted run left it, instead of at its first step.
+    std::optional<ProgrammeResume> resumedAt;
 };
 
 // One reading taken during a run, or its absence: the temperature and set point are empty while
@@ -72,8 +83,8 @@ struct RunReading {
     std::optional<double> setPoint;
     LinkHealth::State link = LinkHealth::State::Offline;
     int step = 0;  // the programme's step, 0 for a single run
-    // The programme's minutes done (its plan's time up to where it stands); none for a single run.
-    std::optional<double> programmeMinutes = std::nullopt;
+    // The minutes of the programme's step done (its ramp and hold so far); none for a single run.
+    std::optional<double> stepMinutesDone = std::nullopt;
 };
 
 // How a run ended: the reason, and for a run that ended while its Stop waited for confirmation,

@@ -81,7 +81,14 @@ void RunModel::begin(RunStart start, Tick runNow) {
         s.ProgramStartTick = runNow;
         s.ElapsedMinutes = 0.0;
         s.TotalMinutes = static_cast<std::int32_t>(std::ceil(programme.totalMinutes()));
-        progress_.emplace(programme, 0.0);
+        if (start_.resumedAt) {
+            const ProgrammeResume& at = *start_.resumedAt;
+            progress_.emplace(programme, 0.0, at.step, at.minutesIntoStep, at.chamber);
+            s.CurrentStep = progress_->step();
+            s.ElapsedMinutes = progress_->minutesDone();
+        } else {
+            progress_.emplace(programme, 0.0);
+        }
         s.PendingProgramStart = true;
     } else {
         s.StepCount = 0;

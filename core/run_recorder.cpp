@@ -115,12 +115,12 @@ void RunRecorder::runConfirmed() {
 
 void RunRecorder::reading(const RunReading& reading) {
     if (key_) {
-        std::optional<std::int64_t> doneMs;
-        if (reading.programmeMinutes) {
-            doneMs = std::llround(*reading.programmeMinutes * 60000.0);
+        std::optional<std::int64_t> stepMs;
+        if (reading.stepMinutesDone) {
+            stepMs = std::llround(*reading.stepMinutesDone * 60000.0);
         }
         writer_.addReading(*key_, {startedAt_.msecsTo(reading.at), reading.temperature,
-                                   reading.setPoint, reading.step, reading.link, doneMs});
+                                   reading.setPoint, reading.step, reading.link, stepMs});
     }
 }
 

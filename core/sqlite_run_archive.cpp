@@ -490,12 +490,12 @@ std::optional<QString> SqliteRunArchive::migrate() {
         "PRAGMA user_version = 1",
     };
     // Schema 1 → 2: a run's alarm limits, and where its programme stood at each reading (the
-    // programme's minutes done, in milliseconds), from which a run that ended unexpectedly is
+    // minutes of its step done, in milliseconds), from which a run that ended unexpectedly is
     // resumed. Both are NULL for the runs recorded before.
     const char* const kSchema2[] = {
         "ALTER TABLE runs ADD COLUMN alarm_low REAL",
         "ALTER TABLE runs ADD COLUMN alarm_high REAL",
-        "ALTER TABLE readings ADD COLUMN done_ms INTEGER",
+        "ALTER TABLE readings ADD COLUMN step_ms INTEGER",
         "PRAGMA user_version = 2",
     };
     const auto run = [&](const auto& statements) -> std::optional<QString> {
@@ -623,7 +623,7 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
             sps << tenthsOf(reading.setPoint);
             steps << reading.step;
             links << static_cast<int>(reading.link);
-            done << (reading.doneMs ? QVariant(static_cast<qlonglong>(*reading.doneMs))
+            done << (reading.stepMs ? QVariant(static_cast<qlonglong>(*reading.stepMs))
                                     : QVariant(QMetaType(QMetaType::LongLong)));
             if (reading.temperature) {
                 const double t = std::llround(*reading.temperature * 10.0) / 10.0;
@@ -635,7 +635,7 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
         QSqlQuery insert(db);
         insert.prepare(
             QStringLiteral("INSERT OR REPLACE INTO readings (run, t_ms, temp, sp, step, link, "
-                           "done_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                           "step_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         insert.addBindValue(runs);
         insert.addBindValue(times);
         insert.addBindValue(temps);
@@ -763,7 +763,7 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
     QSqlQuery readings(db);
     readings.setForwardOnly(true);
     readings.prepare(QStringLiteral("SELECT t_ms, temp, sp, step, link, ") +
-                     laterColumns({"done_ms"}) +
+                     laterColumns({"step_ms"}) +
                      QStringLiteral(" FROM readings WHERE run = ? ORDER BY t_ms"));
     readings.addBindValue(static_cast<qlonglong>(id));
     if (!readings.exec()) {
@@ -784,7 +784,7 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
         appendNumber(block, readings.value(3).toInt());
         block += '|';
         appendNumber(block, readings.value(4).toInt());
-        if (!readings.value(5).isNull()) {  // a programme's minutes done, recorded from schema 2
+        if (!readings.value(5).isNull()) {  // a programme step's time done, from schema 2
             block += '|';
             appendValue(block, readings.value(5));
         }
@@ -1002,7 +1002,7 @@ std::optional<ProgrammePosition> SqliteRunArchive::lastProgrammePosition(std::in
     }
     QSqlQuery query(database());
     query.prepare(QStringLiteral(
-        "SELECT step, done_ms, temp, t_ms FROM readings WHERE run = ? AND done_ms IS "
+        "SELECT step, step_ms, temp, t_ms FROM readings WHERE run = ? AND step_ms IS "
         "NOT NULL ORDER BY t_ms DESC LIMIT 1"));
     query.addBindValue(static_cast<qlonglong>(id));
     if (!query.exec() || !query.next()) {
@@ -1012,7 +1012,7 @@ std::optional<ProgrammePosition> SqliteRunArchive::lastProgrammePosition(std::in
     readFailure_.reset();
     ProgrammePosition position;
     position.step = query.value(0).toInt();
-    position.minutesDone = static_cast<double>(query.value(1).toLongLong()) / 60000.0;
+    position.minutesIntoStep = static_cast<double>(query.value(1).toLongLong()) / 60000.0;
     if (!query.value(2).isNull()) {
         position.temperature = static_cast<double>(query.value(2).toLongLong()) / 10.0;
     }

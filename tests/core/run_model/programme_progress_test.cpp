@@ -129,5 +129,56 @@ TEST(ProgrammeProgressTest, ARampGoesOnFromItsLastReadingWhenTheLinkIsFoundLost)
     EXPECT_EQ(course, expected);
 }
 
+// A programme resumed where an interrupted run left it: at its step, with the minutes of the step
+// done; a ramp not over goes on from the chamber's temperature (at its rate, or in the minutes its
+// ramp had left), a hold goes on with its time done, and a step that was over begins the next.
+TEST(ProgrammeProgressTest, AResumedProgrammeGoesOnAtItsStepAndTimeIntoIt) {
+    ProgrammeStep inTime(40.0, 5);
+    inTime.rampMinutes = 10.0;
+    const Programme programme = programmeOf({ProgrammeStep(30.0, 10),
+                                             [] {
+                                                 ProgrammeStep step = rampStep(60.0, 20, 2.0);
+                                                 step.band = 1.0;
+                                                 return step;
+                                             }(),
+                                             inTime},
+                                            30.0);
+    struct Case {
+        const char* name;
+        int step;
+        double into;
+        double chamber;
+        int stepThen;
+        Stage stage;
+        double setPoint;       // wanted at once
+        double leftInStep;     // minutes left in the step
+        double setPointLater;  // three minutes later, the chamber within the band
+        double stepDoneLater;  // the step's minutes done then
+    };
+    const Case cases[] = {
+        {"a hold", 1, 4.0, 29.0, 1, Stage::Soaking, 30.0, 6.0, 30.0, 7.0},
+        // Half the way from 30 to 60 °C: counted as half of the planned 15 minutes' ramp done.
+        {"a rate ramp, from the chamber", 2, 5.0, 45.0, 2, Stage::Ramping, 45.0, 7.5 + 20.0, 51.0,
+         10.5},
+        {"a ramp in minutes, the minutes left", 3, 4.0, 50.0, 3, Stage::Ramping, 50.0, 6.0 + 5.0,
+         45.0, 7.0},
+        {"a soak's hold", 2, 25.0, 59.5, 2, Stage::Waiting, 60.0, 10.0, 60.0, 28.0},
+        {"a step that was over", 1, 10.5, 31.0, 2, Stage::Ramping, 31.0, 14.5 + 20.0, 37.0, 3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgrammeProgress progress(programme, 0.0, c.step, c.into, c.chamber);
+        EXPECT_EQ(progress.step(), c.stepThen);
+        EXPECT_EQ(progress.stage(), c.stage);
+        EXPECT_DOUBLE_EQ(progress.setPoint(), c.setPoint);
+        EXPECT_DOUBLE_EQ(progress.minutesLeftInStep(), c.leftInStep);
+        progress.advance(3.0, true, progress.currentStep().temperature, true);
+        EXPECT_DOUBLE_EQ(progress.setPoint(), c.setPointLater);
+        EXPECT_DOUBLE_EQ(progress.stepMinutesDone(), c.stepDoneLater);
+    }
+    ProgrammeProgress over(programme, 0.0, 3, 15.5, 40.0);
+    EXPECT_TRUE(over.finished()) << "a programme whose last step was over";
+}
+
 }  // namespace
 }  // namespace lumas
