@@ -22,6 +22,7 @@
 #include "core/number_text.h"
 #include "core/programme.h"
 #include "core/programme_file.h"
+#include "core/programme_resume.h"
 #include "core/run_csv_log.h"
 #include "core/run_recorder.h"
 #include "core/run_texts.h"
@@ -165,10 +166,31 @@ constexpr std::chrono::seconds kArchiveLastWrite{10};
 
 }  // namespace
 
+// The programme of an interrupted run and where it goes on, read from the archive `path` (which
+// the writer opened already, closing the runs a forced end left open).
+ResumableRun resumableOf(const QString& path, std::int64_t id) {
+    OpenedRunArchive opened = SqliteRunArchive::openArchive(path, RunArchive::Access::ReadOnly);
+    if (!opened.archive) {
+        throw SessionError("lumasctl: " + opened.problem.value_or(QString()).toStdString(),
+                           kExitNoArchive);
+    }
+    std::variant<ResumableRun, QString> found =
+        resumableRun(*opened.archive, id, {kStepLowest, kStepHighest, QLocale::c()});
+    if (const auto* why = std::get_if<QString>(&found)) {
+        throw SessionError(why->toStdString(),
+                           opened.archive->run(id) ? kExitUsage : kExitNoSuchRun);
+    }
+    return std::get<ResumableRun>(std::move(found));
+}
+
 int programCommand(const std::vector<std::string>& arguments) {
     const ProgramArguments parsed = parseProgramArguments(arguments);
-    // Checked before the port is opened: a programme that cannot run needs no controller.
-    const Programme programme = programmeOf(parsed);
+    // Checked before the port is opened: a programme that cannot run needs no controller. A run
+    // to resume is read from the archive once it is open.
+    std::optional<Programme> given;
+    if (!parsed.resumeRun) {
+        given = programmeOf(parsed);
+    }
     // Every signal that would end the command stops the controller first.
     StopSignals stopSignals(StopSignals::endingSignals());
     CoreSession session(parsed.timeScale, stopSignals);
@@ -184,17 +206,10 @@ int programCommand(const std::vector<std::string>& arguments) {
     }
     chamber.state().EmergencyThreshold = emergency.value;
     chamber.setBlindStopLimit(parsed.blindStop);
-    chamber.setAlarmLimits(parsed.alarmLimits);
     if (parsed.blindStop.count() == 0) {
         std::cerr << "Note: --blind-stop 0: the programme goes on however long the controller "
                      "sends no readings."
                   << std::endl;
-    }
-    if (const Outcome refused = chamber.checkProgramme(programme)) {
-        throw SessionError("T" + std::to_string(refused->step) + ": " +
-                               QString(refused->text).replace(u'\r', u' ').toStdString() +
-                               " The programme was not started.",
-                           kExitUsage);
     }
 
     TCSVExport csvSettings;
@@ -213,11 +228,12 @@ int programCommand(const std::vector<std::string>& arguments) {
             session.runClock().realDuration(std::chrono::seconds(parsed.csvIntervalSeconds)));
         QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tick(); });
     }
-    ProgrammeReport report(chamber, parsed.programmeFile.has_value());
+    ProgrammeReport report(chamber, parsed.programmeFile.has_value() || parsed.resumeRun);
     run.addObserver(&report);
 
     // The run's record in the run archive, written from a thread of its own.
     std::unique_ptr<ArchiveWriter> archive;
+    std::optional<ResumableRun> resumable;  // the interrupted run whose programme goes on
     std::optional<RunRecorder> recorder;
     QTimer archiveProblems;
     const auto tellArchiveProblems = [&] {
@@ -234,6 +250,10 @@ int programCommand(const std::vector<std::string>& arguments) {
                          "closed as \""
                       << kEndedUnexpectedly.toStdString() << "\" at its last reading." << std::endl;
         }
+        if (parsed.resumeRun) {
+            resumable = resumableOf(archive->path(), *parsed.resumeRun);
+            given = resumable->programme;
+        }
         recorder.emplace(*archive, operatorName(), hostName(),
                          QCoreApplication::applicationVersion());
         run.addObserver(&*recorder);
@@ -243,6 +263,16 @@ int programCommand(const std::vector<std::string>& arguments) {
         archiveProblems.start();
         tellArchiveProblems();
     }
+    const Programme& programme = *given;
+    if (const Outcome refused = chamber.checkProgramme(programme)) {
+        throw SessionError("T" + std::to_string(refused->step) + ": " +
+                               QString(refused->text).replace(u'\r', u' ').toStdString() +
+                               " The programme was not started.",
+                           kExitUsage);
+    }
+    // A resumed run keeps the alarm limits of the run it continues unless others are given.
+    chamber.setAlarmLimits(parsed.alarmLimits.any() || !resumable ? parsed.alarmLimits
+                                                                  : resumable->run.alarmLimits);
     bool forgotten = false;  // once the observers have left (the chamber may be gone after)
     const auto forget = [&] {
         if (std::exchange(forgotten, true)) {
@@ -280,7 +310,17 @@ int programCommand(const std::vector<std::string>& arguments) {
     std::cout << "Programme of " << programme.stepCount() << " step(s), "
               << minutesText(programme.totalMinutes()) << " min, on " << session.devicePath()
               << "; Ctrl-C stops it." << std::endl;
-    if (const Outcome refused = chamber.startProgramme(programme)) {
+    if (resumable) {
+        std::cout << "Resuming the programme of run " << resumable->run.id << " at "
+                  << texts::resumePoint(*resumable, QLocale::c()).toStdString() << "." << std::endl;
+    }
+    if (chamber.alarmLimits().any()) {
+        std::cout << "Alarm limits: "
+                  << texts::alarmLimitsText(chamber.alarmLimits(), QLocale::c()).toStdString()
+                  << "." << std::endl;
+    }
+    if (const Outcome refused = chamber.startProgramme(
+            programme, resumable ? std::optional(resumable->at) : std::nullopt)) {
         forget();
         throw SessionError(refused->text.toStdString() + " The programme was not started.",
                            kExitController);

@@ -202,6 +202,11 @@ QJsonObject runJson(const ArchivedRun& run) {
         {QStringLiteral("continues"), run.continues
                                           ? QJsonValue(static_cast<qint64>(*run.continues))
                                           : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("continued_by"), run.continuedBy
+                                             ? QJsonValue(static_cast<qint64>(*run.continuedBy))
+                                             : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("alarm_low"), jsonOf(run.alarmLimits.low)},
+        {QStringLiteral("alarm_high"), jsonOf(run.alarmLimits.high)},
         {QStringLiteral("min"), jsonOf(run.minimum)},
         {QStringLiteral("max"), jsonOf(run.maximum)},
         {QStringLiteral("alarms"), run.alarms},
@@ -326,6 +331,10 @@ int showRun(SqliteRunArchive& archive, std::int64_t id, bool json) {
                                        : QStringLiteral("off"));
     line("Continues:            ",
          run.continues ? QStringLiteral("run %1").arg(*run.continues) : QStringLiteral("-"));
+    if (run.continuedBy) {
+        line("Continued by:         ", QStringLiteral("run %1").arg(*run.continuedBy));
+    }
+    line("Alarm limits:         ", texts::alarmLimitsText(run.alarmLimits, QLocale::c()));
     line("Minimum:              ", celsiusText(run.minimum));
     line("Maximum:              ", celsiusText(run.maximum));
     line("Alarms:               ", QString::number(run.alarms));

@@ -59,6 +59,17 @@ QString limitAlarm(const LimitAlarm& alarm, const QLocale& locale) {
     return {};
 }
 
+QString alarmLimitsText(const AlarmLimits& limits, const QLocale& locale) {
+    QStringList parts;
+    if (limits.low) {
+        parts << QStringLiteral("below %1 °C").arg(oneDecimalText(*limits.low, locale));
+    }
+    if (limits.high) {
+        parts << QStringLiteral("above %1 °C").arg(oneDecimalText(*limits.high, locale));
+    }
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(" or "));
+}
+
 }  // namespace texts
 
 void AlarmWatch::begin(const AlarmLimits& limits) {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -50,6 +51,8 @@ namespace texts {
 // "High alarm: 61.3 °C is above the high limit of 60.0 °C.", "Low alarm: ...", "Deviation alarm
 // at step 2: 55.1 °C is further than ± 3 °C from 60.0 °C."
 QString limitAlarm(const LimitAlarm& alarm, const QLocale& locale);
+// "below 20.0 °C or above 65.0 °C", "above 65.0 °C", "none".
+QString alarmLimitsText(const AlarmLimits& limits, const QLocale& locale);
 }  // namespace texts
 
 // Watches the readings of one run for its alarm limits and its programme steps' deviation limits.

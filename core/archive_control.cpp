@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "core/main_form_logic.h"
+#include "core/programme_resume.h"
 #include "core/run_texts.h"
 #include "core/sqlite_run_archive.h"
 
@@ -34,8 +35,10 @@ void MainFormLogic::recordRunsIn(ArchiveWriter& writer, std::vector<ArchivedRun>
     chamber_.addLinkObserver(recorder_.get());
     messages_.setRecorder(recorder_.get());
     interrupted_.reset();
+    interruptedProgramme_.reset();
     if (!recovered.empty()) {
         interrupted_ = recovered.back();  // the newest
+        interruptedProgramme_ = resumableProgramme(*interrupted_);
     }
     archiveProblemsTimer_.start(kArchiveProblemsEvery);
     tellArchiveProblems();
@@ -84,8 +87,10 @@ void MainFormLogic::noticeInterruptedRun(const LinkView& view) {
     if (!interrupted_ || !view.live || !view.runStateKnown || interruptedTimer_.isActive()) {
         return;
     }
-    if (view.stopped || run().active()) {
-        interrupted_.reset();  // the controller did not go on with it: nothing to ask
+    // A stopped controller is asked about only when the interrupted run's programme can go on.
+    if (run().active() || (view.stopped && !interruptedProgramme_)) {
+        interrupted_.reset();  // nothing to ask
+        interruptedProgramme_.reset();
         return;
     }
     interruptedSetPoint_ = view.setPoint;
@@ -101,37 +106,105 @@ void MainFormLogic::recordInRun(std::int64_t id, const QDateTime& startedUtc, co
     }
 }
 
-void MainFormLogic::askAboutInterruptedRun() {
-    if (!interrupted_ || !interruptedSetPoint_ || run().active()) {
-        return;
+std::optional<ResumableRun> MainFormLogic::resumableProgramme(const ArchivedRun& interrupted) {
+    if (archive_ == nullptr || interrupted.kind != RunKind::Programme) {
+        return std::nullopt;
     }
-    // Asked only while the controller still reports Running: it may have stopped meanwhile.
-    if (!linkHealth().live() || !chamber_.runStateKnown() || controller_.Stopped()) {
-        interrupted_.reset();
+    const OpenedRunArchive opened =
+        SqliteRunArchive::openArchive(archive_->path(), RunArchive::Access::ReadOnly);
+    if (!opened.archive) {
+        return std::nullopt;
+    }
+    std::variant<ResumableRun, QString> found =
+        resumableRun(*opened.archive, interrupted.id, programmeLimits());
+    if (auto* resumable = std::get_if<ResumableRun>(&found)) {
+        return std::move(*resumable);
+    }
+    return std::nullopt;
+}
+
+void MainFormLogic::askAboutInterruptedRun() {
+    if (!interrupted_ || !interruptedSetPoint_ || run().active() || !linkHealth().live() ||
+        !chamber_.runStateKnown()) {
         return;
     }
     const ArchivedRun interrupted = *std::exchange(interrupted_, std::nullopt);
+    const std::optional<ResumableRun> resumable =
+        std::exchange(interruptedProgramme_, std::nullopt);
+    // Asked as the controller is now: it may have stopped meanwhile.
+    const bool running = !controller_.Stopped();
+    if (!running && !resumable) {
+        return;
+    }
     const QDateTime started = interrupted.started.toOffsetFromUtc(interrupted.utcOffsetSeconds);
     const QDateTime lastReading = interrupted.lastReading.value_or(interrupted.started)
                                       .toOffsetFromUtc(interrupted.utcOffsetSeconds);
-    const QString question = texts::interruptedRunQuestion(
-        interrupted.id, stampText(started), stampText(lastReading), *interruptedSetPoint_, locale_);
-    const bool stopIt = messages_.choose(question, texts::kStopTheChamber, texts::kWatchTheRun);
+    enum class Answer { Resume, Stop, Watch, Leave };
+    QString question;
+    std::vector<std::pair<QString, Answer>> answers;
+    if (running) {
+        question =
+            texts::interruptedRunQuestion(interrupted.id, stampText(started),
+                                          stampText(lastReading), *interruptedSetPoint_, locale_);
+        if (resumable) {
+            question += u'\r' + texts::interruptedProgrammeCanResume(
+                                    texts::resumePoint(*resumable, locale_));
+            answers.emplace_back(texts::kResumeTheProgramme, Answer::Resume);
+        }
+        answers.emplace_back(texts::kStopTheChamber, Answer::Stop);
+        answers.emplace_back(texts::kWatchTheRun, Answer::Watch);
+    } else {
+        question = texts::interruptedProgrammeQuestion(interrupted.id, stampText(started),
+                                                       stampText(lastReading),
+                                                       texts::resumePoint(*resumable, locale_));
+        answers.emplace_back(texts::kResumeTheProgramme, Answer::Resume);
+        answers.emplace_back(texts::kLeaveItStopped, Answer::Leave);
+    }
+    QStringList names;
+    for (const auto& answer : answers) {
+        names << answer.first;
+    }
+    // The answer that sends nothing is the default and Esc's: going on watching, or leaving the
+    // controller stopped.
+    const int escape = static_cast<int>(answers.size()) - 1;
+    const int given = answers.size() == 2 && running
+                          ? (messages_.choose(question, names[0], names[1]) ? 0 : 1)
+                          : messages_.ask(question, names, escape);
+    const auto& [name, answer] = answers[static_cast<std::size_t>(given)];
     // The question and the answer join the record of the run it concerns.
-    recordInRun(
-        interrupted.id, interrupted.started, QStringLiteral("question"),
-        question + QStringLiteral(" — ") + (stopIt ? texts::kStopTheChamber : texts::kWatchTheRun));
+    recordInRun(interrupted.id, interrupted.started, QStringLiteral("question"),
+                question + QStringLiteral(" — ") + name);
     if (run().active()) {
         return;  // a run was started meanwhile
     }
-    if (stopIt) {
-        stopInterruptedRun();
-    } else {
-        if (recorder_) {
-            recorder_->continuesRun(interrupted.id);
-        }
-        watchInterruptedRun(*interruptedSetPoint_);
+    switch (answer) {
+        case Answer::Resume:
+            resumeInterruptedProgramme(*resumable);
+            break;
+        case Answer::Stop:
+            stopInterruptedRun();
+            break;
+        case Answer::Watch:
+            if (recorder_) {
+                recorder_->continuesRun(interrupted.id);
+            }
+            watchInterruptedRun(*interruptedSetPoint_);
+            break;
+        case Answer::Leave:
+            break;
     }
+}
+
+void MainFormLogic::resumeInterruptedProgramme(const ResumableRun& resumable) {
+    // The programme is shown on the Advanced tab as a loaded one (the fields keep the operator's),
+    // and runs with the alarm limits of the run it continues.
+    loadedProgramme_ = resumable.programme;
+    loadedProgrammePath_.clear();
+    if (programmeView_ != nullptr) {
+        programmeView_->showLoaded(programmeSummary(resumable.programme, QString(), locale_));
+    }
+    chamber_.setAlarmLimits(resumable.run.alarmLimits);
+    startProgramme(resumable.programme, resumable.at);
 }
 
 void MainFormLogic::stopInterruptedRun() {

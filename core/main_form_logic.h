@@ -23,6 +23,7 @@
 #include "core/link_events.h"
 #include "core/operator_texts.h"
 #include "core/programme.h"
+#include "core/programme_resume.h"
 #include "core/recorded_messages.h"
 #include "core/run_archive.h"
 #include "core/run_csv_log.h"
@@ -237,8 +238,10 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // The programme the twelve fields hold now.
     std::variant<Programme, ProgrammeFault> fieldProgramme() const;
     void noticeStepsAboveSetPointLimit(const Programme& programme);
-    // Starts `programme` (checked), and shows it started.
-    void startProgramme(const Programme& programme);
+    // Starts `programme` (checked), and shows it started; with `resumedAt`, where an interrupted
+    // run left it.
+    void startProgramme(const Programme& programme,
+                        std::optional<ProgrammeResume> resumedAt = std::nullopt);
     // Starts the programme loaded from a file, checked again with the limits in force.
     void startLoadedProgramme();
     // Draws the target curve again once waits have stretched the plan by a visible amount.
@@ -300,8 +303,12 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // (running: the operator is asked about it; stopped: nothing to ask).
     std::optional<ArchivedRun> interrupted_;
     std::optional<double> interruptedSetPoint_;  // the set point the controller runs at
-    QTimer interruptedTimer_;                    // asks from the event loop
-    QTimer archiveProblemsTimer_;                // tells the archive's problems
+    // The interrupted run's programme and where it can go on, when it can.
+    std::optional<ResumableRun> interruptedProgramme_;
+    std::optional<ResumableRun> resumableProgramme(const ArchivedRun& interrupted);
+    void resumeInterruptedProgramme(const ResumableRun& resumable);
+    QTimer interruptedTimer_;      // asks from the event loop
+    QTimer archiveProblemsTimer_;  // tells the archive's problems
     void askAboutInterruptedRun();
     // Adds an event to the record of run `id` (started at `startedUtc`), recorded earlier.
     void recordInRun(std::int64_t id, const QDateTime& startedUtc, const QString& kind,

@@ -123,8 +123,9 @@ void MainFormLogic::startLoadedProgramme() {
     startProgramme(std::get<Programme>(made));
 }
 
-void MainFormLogic::startProgramme(const Programme& programme) {
-    if (!accepted(chamber_.startProgramme(programme))) {
+void MainFormLogic::startProgramme(const Programme& programme,
+                                   std::optional<ProgrammeResume> resumedAt) {
+    if (!accepted(chamber_.startProgramme(programme, resumedAt))) {
         return;
     }
     drawnBehindPlan_ = 0.0;

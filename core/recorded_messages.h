@@ -38,6 +38,12 @@ class RecordedMessages final : public MessageBoxes {
                text + QStringLiteral(" — ") + (accepted ? accept : reject));
         return accepted;
     }
+    int ask(const QString& text, const QStringList& answers, int escape) override {
+        const int answer = boxes_.ask(text, answers, escape);
+        record(QStringLiteral("question"),
+               text + QStringLiteral(" — ") + answers.value(answer, answers.value(escape)));
+        return answer;
+    }
     void message(const QString& text) override { boxes_.message(text); }
     NoticeId notice(const QString& text) override {
         record(QStringLiteral("notice"), text);

@@ -70,6 +70,9 @@ struct ArchivedRun {
     QString host;
     QString version;
     std::optional<std::int64_t> continues;
+    // The run that continues this one (resumed its programme or went on watching), when one does;
+    // known for a run read alone (run()), not in the list (runs()).
+    std::optional<std::int64_t> continuedBy;
     AlarmLimits alarmLimits;
     std::optional<double> minimum;
     std::optional<double> maximum;

@@ -55,21 +55,37 @@ void RunRecorder::lateEvent(const QString& kind, const QString& text) {
 }
 
 void RunRecorder::runStarted(const RunStart& start) {
-    ArchivedRunStart record{start, user_, host_, version_, std::exchange(continues_, std::nullopt)};
+    std::optional<std::int64_t> continues = std::exchange(continues_, std::nullopt);
+    if (start.resumedAt) {
+        continues = start.resumedAt->run;
+    }
+    ArchivedRunStart record{start, user_, host_, version_, continues};
     lastKey_.reset();
     startedAt_ = start.startedAt;
     blindLimit_ = start.blindStopLimit;
     key_ = writer_.beginRun(std::move(record));
     const QLocale c = QLocale::c();
-    event(QStringLiteral("run started"),
-          start.kind == RunKind::Programme
-              ? QStringLiteral("Programme of %1 step(s), %2 min")
-                    .arg(start.programme->stepCount())
-                    .arg(texts::minutesText(start.programme->totalMinutes(), c))
-              : (start.singleSetPoint ? QStringLiteral("Single set point %1 °C")
-                                            .arg(oneDecimalText(*start.singleSetPoint, c))
-                                      : QStringLiteral("Single set point")),
-          start.startedAt);
+    QString text = start.kind == RunKind::Programme
+                       ? QStringLiteral("Programme of %1 step(s), %2 min")
+                             .arg(start.programme->stepCount())
+                             .arg(texts::minutesText(start.programme->totalMinutes(), c))
+                       : (start.singleSetPoint ? QStringLiteral("Single set point %1 °C")
+                                                     .arg(oneDecimalText(*start.singleSetPoint, c))
+                                               : QStringLiteral("Single set point"));
+    if (start.resumedAt) {
+        text += QStringLiteral(
+                    ", resumed where run %1 ended unexpectedly: at step %2, %3 min into "
+                    "the step, from %4 °C")
+                    .arg(start.resumedAt->run)
+                    .arg(start.resumedAt->step)
+                    .arg(texts::minutesText(start.resumedAt->minutesIntoStep, c),
+                         oneDecimalText(start.resumedAt->chamber, c));
+    }
+    if (start.alarmLimits.any()) {
+        text +=
+            QStringLiteral("; alarm limits: %1").arg(texts::alarmLimitsText(start.alarmLimits, c));
+    }
+    event(QStringLiteral("run started"), text, start.startedAt);
 }
 
 void RunRecorder::stepStarted(int step, const ProgrammeStep& programmeStep) {

@@ -137,4 +137,22 @@ QString interruptedRunQuestion(std::int64_t runId, const QString& startedWhen,
         .arg(startedWhen, lastReadingWhen, oneDecimalText(setPoint, locale));
 }
 
+QString interruptedProgrammeCanResume(const QString& where) {
+    return QStringLiteral(
+               "Its programme can be resumed where its record ends: at %1 (a ramp goes on from "
+               "the chamber's temperature).")
+        .arg(where);
+}
+
+QString interruptedProgrammeQuestion(std::int64_t runId, const QString& startedWhen,
+                                     const QString& lastReadingWhen, const QString& where) {
+    return QStringLiteral(
+               "The programme of run %1, started %2, ended unexpectedly (its last reading was at "
+               "%3), at %4. The controller reports Stopped.\r"
+               "Resume the programme there? Resume sends that step's set point and Run and "
+               "records a new run linked to run %1; Leave it stopped sends nothing.")
+        .arg(runId)
+        .arg(startedWhen, lastReadingWhen, where);
+}
+
 }  // namespace lumas::texts

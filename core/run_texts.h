@@ -37,6 +37,14 @@ QString interruptedRunQuestion(std::int64_t runId, const QString& startedWhen,
                                const QLocale& locale);
 inline const QString kStopTheChamber = QStringLiteral("Stop the chamber");
 inline const QString kWatchTheRun = QStringLiteral("Go on watching");
+// A programme run that ended unexpectedly can go on where its record ends (`where`: "step 2 of 3
+// (cycle 1 of 10), 4.5 min into the step"): what is added to the question while the controller
+// still runs, and the question while it is stopped.
+QString interruptedProgrammeCanResume(const QString& where);
+QString interruptedProgrammeQuestion(std::int64_t runId, const QString& startedWhen,
+                                     const QString& lastReadingWhen, const QString& where);
+inline const QString kResumeTheProgramme = QStringLiteral("Resume the programme");
+inline const QString kLeaveItStopped = QStringLiteral("Leave it stopped");
 
 // What happens when no reading comes in during a run: "Without a reading for 120 s, Lumas stops
 // the controller." (or that this is switched off).

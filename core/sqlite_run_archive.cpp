@@ -951,7 +951,14 @@ std::optional<ArchivedRun> SqliteRunArchive::run(std::int64_t id) {
         return std::nullopt;
     }
     readFailure_.reset();
-    return runFrom(query);
+    ArchivedRun found = runFrom(query);
+    QSqlQuery next(database());
+    next.prepare(QStringLiteral("SELECT id FROM runs WHERE continues = ? ORDER BY id LIMIT 1"));
+    next.addBindValue(static_cast<qlonglong>(id));
+    if (next.exec() && next.next()) {
+        found.continuedBy = next.value(0).toLongLong();
+    }
+    return found;
 }
 
 std::vector<ArchivedReading> SqliteRunArchive::readings(std::int64_t id) {

@@ -92,6 +92,15 @@ class MessageBoxes {
     virtual bool choose(const QString& text, const QString& /*accept*/, const QString& /*reject*/) {
         return confirm(text);
     }
+    // A question with several answers named by their buttons, in that order; returns the index of
+    // the answer given. `escape` is the default and the answer of Esc. By default two answers are
+    // asked as `choose` asks them (the second its reject); more are not asked and give `escape`.
+    virtual int ask(const QString& text, const QStringList& answers, int escape) {
+        if (answers.size() == 2 && escape == 1) {
+            return choose(text, answers[0], answers[1]) ? 0 : 1;
+        }
+        return escape;
+    }
     // Names a notice, so that it can be withdrawn once what it reports is over. 0 names none.
     using NoticeId = std::uint64_t;
 

@@ -261,6 +261,9 @@ void ChartReport::layOutRecord(const QLocale& locale) {
     if (run.continues) {
         fact(QStringLiteral("Continues run"), QString::number(*run.continues));
     }
+    if (run.continuedBy) {
+        fact(QStringLiteral("Continued by run"), QString::number(*run.continuedBy));
+    }
     fact(QStringLiteral("Started"), runTimeText(run.started, run.utcOffsetSeconds));
     if (run.ended) {
         fact(QStringLiteral("Ended"), runTimeText(*run.ended, run.utcOffsetSeconds));
@@ -278,6 +281,9 @@ void ChartReport::layOutRecord(const QLocale& locale) {
         fact(QStringLiteral("Set point"), runTargetText(run, locale));
     }
     fact(QStringLiteral("Emergency threshold"), celsiusText(run.threshold, locale));
+    if (run.alarmLimits.any()) {
+        fact(QStringLiteral("Alarm limits"), texts::alarmLimitsText(run.alarmLimits, locale));
+    }
     fact(QStringLiteral("Blind-run limit"), run.blindStopSeconds > 0
                                                 ? QStringLiteral("%1 s").arg(run.blindStopSeconds)
                                                 : QStringLiteral("none"));

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QGridLayout>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QThread>
 
@@ -79,6 +80,23 @@ bool QtMessageBoxes::choose(const QString& text, const QString& accept, const QS
     box.button(QMessageBox::Yes)->setText(accept);
     box.button(QMessageBox::No)->setText(reject);
     return box.exec() == QMessageBox::Yes;
+}
+
+int QtMessageBoxes::ask(const QString& text, const QStringList& answers, int escape) {
+    QMessageBox box(QMessageBox::Question, box_titles::kConfirm, messageBoxText(text),
+                    QMessageBox::NoButton, parent_.data());
+    setUp(box, QMessageBox::NoButton, QMessageBox::NoButton);
+    std::vector<QPushButton*> buttons;
+    for (const QString& answer : answers) {
+        buttons.push_back(box.addButton(answer, QMessageBox::ActionRole));
+    }
+    if (escape >= 0 && escape < static_cast<int>(buttons.size())) {
+        box.setDefaultButton(buttons[static_cast<std::size_t>(escape)]);
+        box.setEscapeButton(buttons[static_cast<std::size_t>(escape)]);
+    }
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? escape : static_cast<int>(chosen - buttons.begin());
 }
 
 void QtMessageBoxes::message(const QString& text) {

@@ -40,6 +40,7 @@ class QtMessageBoxes final : public MessageBoxes {
     bool confirm(const QString& text) override;
     void message(const QString& text) override;
     bool choose(const QString& text, const QString& accept, const QString& reject) override;
+    int ask(const QString& text, const QStringList& answers, int escape) override;
     NoticeId notice(const QString& text) override;
     void withdrawNotice(NoticeId id, const QString& replacement = QString()) override;
     void alarm(const QString& text, std::function<void()> acknowledged) override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,9 +26,17 @@ struct RecordedMessages final : MessageBoxes {
         return confirmAnswer;
     }
     void message(const QString& text) override { shown.push_back({"message", text}); }
+    // A question of several answers: `askAnswer` when it is one of them, else the escape answer.
+    int ask(const QString& text, const QStringList& answers, int escape) override {
+        shown.push_back({"ask", text});
+        asked.push_back(answers);
+        return askAnswer >= 0 && askAnswer < answers.size() ? askAnswer : escape;
+    }
 
     std::vector<Shown> shown;
+    std::vector<QStringList> asked;  // the answers offered by each ask()
     bool confirmAnswer = true;
+    int askAnswer = -1;
 };
 
 }  // namespace lumas::test

@@ -794,6 +794,81 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
     }
 }
 
+// A programme run that ended unexpectedly can go on where its record ends, whether the controller
+// still runs (a crash of the program) or was stopped (a power cut): the operator is asked, and
+// Resume sends the set point of that step and Run, and records a new run linked to the old one.
+TEST_F(CoreOnSimulator, AnInterruptedProgrammeIsOfferedToBeResumedWhereItsRecordEnds) {
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "controller running" : "controller stopped");
+        const QString path =
+            settingsDir.filePath(running ? "resume-running.sqlite" : "resume-stopped.sqlite");
+        {
+            SqliteRunArchive::Opened opened =
+                SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
+            ASSERT_TRUE(opened.archive);
+            const auto programme = Programme::make({{30.0, 10}, {45.0, 20}, {35.0, 5}}, {});
+            RunStart start;
+            start.kind = RunKind::Programme;
+            start.programme = std::get<Programme>(programme);
+            start.emergencyThreshold = 280.0;
+            start.alarmLimits = {std::nullopt, 50.0};
+            start.devicePath = QStringLiteral("/dev/ttyUSB0");
+            start.startedAt = QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0));
+            ArchiveBatch batch;
+            batch.operations.emplace_back(ArchiveBatch::Begin{1, {start, "tech", "lab", "1", {}}});
+            batch.operations.emplace_back(
+                ArchiveBatch::Readings{1,
+                                       {{600000, 30.1, 30.0, 1, LinkHealth::State::Live, 600000},
+                                        {960000, 44.8, 45.0, 2, LinkHealth::State::Live, 360000}}});
+            ASSERT_FALSE(opened.archive->write(batch).has_value());
+        }
+        logic.chamber().stopWorker();
+        archive = std::make_unique<ArchiveWriter>(path);
+        logic.recordRunsIn(*archive, archive->recovered(std::chrono::seconds(10)));
+
+        sim.setSetPoint(45.0);
+        sim.setRunning(running);
+        openLink();
+        readTemperature(44.9);
+        readRunState();
+        window.messages.shown.clear();
+        window.messages.asked.clear();
+        window.messages.askAnswer = 0;  // Resume the programme
+        logic.UpdateMainForm();
+        test::serveEventsFor(10);
+        ASSERT_EQ(window.messages.shown.size(), 1u);
+        EXPECT_EQ(window.messages.shown[0].kind, "ask");
+        ASSERT_EQ(window.messages.asked.size(), 1u);
+        EXPECT_EQ(window.messages.asked[0],
+                  running
+                      ? QStringList({"Resume the programme", "Stop the chamber", "Go on watching"})
+                      : QStringList({"Resume the programme", "Leave it stopped"}));
+        EXPECT_TRUE(window.messages.shown[0].text.contains("step 2 of 3, 6 min into the step"))
+            << window.messages.shown[0].text.toStdString();
+        ASSERT_TRUE(logic.run().active());
+        EXPECT_EQ(logic.run().currentStep(), 2);
+        EXPECT_DOUBLE_EQ(logic.run().minutesLeftInStep(), 14.0);
+        logic.UpdateMainForm();
+        EXPECT_EQ(newCommands(2), (std::vector<std::string>{setPointWrite(45.0), commands::kRun}));
+        logic.bStopMultiClick();
+        stopAndConfirm();
+        const std::optional<RunRecord> record = logic.reportRecord();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->run.continues, 1);
+        EXPECT_EQ(record->run.alarmLimits.high, 50.0) << "the interrupted run's limits";
+        ASSERT_FALSE(record->events.empty());
+        EXPECT_TRUE(record->events[0].text.contains(
+            "resumed where run 1 ended unexpectedly: at step 2, 6 min into the step"))
+            << record->events[0].text.toStdString();
+        SqliteRunArchive::Opened reread =
+            SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+        ASSERT_TRUE(reread.archive);
+        EXPECT_EQ(reread.archive->run(1)->continuedBy, record->run.id);
+        controller.ClosePort();
+        sim.setRunning(false);
+    }
+}
+
 TEST_F(CoreOnSimulator, ProgrammeStartedAboveTheThresholdStartsThenStops) {
     clock.setSpeed(4);  // each command's reply comes in during the pause after it
     openLink();
