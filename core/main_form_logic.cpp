@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "core/csv_log.h"
@@ -73,6 +74,8 @@ QRect MainFormLogic::FormShow(QSize screenSize, QSize windowSize) {
         ui_.fiSPt[k]->setValue(values.holdTimes[k]);
     }
     ui_.fiSingleSP.setValue(values.singleSetPoint);
+    showAlarmLimits(ui_.singleAlarm, values.singleAlarm);
+    showAlarmLimits(ui_.programmeAlarm, values.programmeAlarm);
     singleSetPointStored_ = values.singleSetPointChosen;
     singleSetPointPutIn_.reset();
     if (!singleSetPointStored_) {
@@ -118,6 +121,8 @@ void MainFormLogic::ApplicationClose(QPoint windowPosition, QSize windowSize, Ru
     }
     values.singleSetPoint = ui_.fiSingleSP.value();
     values.singleSetPointChosen = singleSetPointChosen();
+    values.singleAlarm = alarmLimitsIn(ui_.singleAlarm);
+    values.programmeAlarm = alarmLimitsIn(ui_.programmeAlarm);
     const SaveResult saved = saveOnClose(settingsPath_, values);
     if (!saved.saved) {
         messages_.warning(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
@@ -223,9 +228,33 @@ bool MainFormLogic::accepted(const Outcome& outcome) {
 bool MainFormLogic::commitAll(std::initializer_list<NumericField*> fields) {
     bool all = true;
     for (NumericField* field : fields) {
-        all = field->commit() && all;
+        all = (field == nullptr || field->commit()) && all;
     }
     return all;
+}
+
+bool MainFormLogic::commitAlarmFields(const AlarmLimitFields& fields) {
+    return commitAll({fields.low, fields.high});
+}
+
+AlarmLimits MainFormLogic::alarmLimitsIn(const AlarmLimitFields& fields) {
+    const auto limit = [](const NumericField* field) -> std::optional<double> {
+        if (field == nullptr || std::isnan(field->value())) {
+            return std::nullopt;
+        }
+        return field->value();
+    };
+    return {limit(fields.low), limit(fields.high)};
+}
+
+void MainFormLogic::showAlarmLimits(const AlarmLimitFields& fields, const AlarmLimits& limits) {
+    const auto show = [](NumericField* field, const std::optional<double>& limit) {
+        if (field != nullptr) {
+            field->setValue(limit ? *limit : std::numeric_limits<double>::quiet_NaN());
+        }
+    };
+    show(fields.low, limits.low);
+    show(fields.high, limits.high);
 }
 
 int MainFormLogic::holdMinutes(int index) const {

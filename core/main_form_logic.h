@@ -234,6 +234,10 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     bool accepted(const Outcome& outcome);
     // Takes what is typed in `field`; false when it was refused (the operator has been told).
     static bool commitAll(std::initializer_list<NumericField*> fields);
+    // The alarm limits a tab's fields hold (an empty field is off), taken first, and shown.
+    static bool commitAlarmFields(const AlarmLimitFields& fields);
+    static AlarmLimits alarmLimitsIn(const AlarmLimitFields& fields);
+    static void showAlarmLimits(const AlarmLimitFields& fields, const AlarmLimits& limits);
     bool commitProgrammeFields();
     // The programme the twelve fields hold now.
     std::variant<Programme, ProgrammeFault> fieldProgramme() const;

@@ -68,7 +68,7 @@ std::uint8_t MainFormLogic::CalculateTotalSetPoints() const {
 }
 
 bool MainFormLogic::commitProgrammeFields() {
-    bool all = true;
+    bool all = commitAlarmFields(ui_.programmeAlarm);
     for (int k = 0; k < kProgrammeSteps; ++k) {
         all = ui_.fiSP[k]->commit() && all;
         all = ui_.fiSPt[k]->commit() && all;
@@ -109,6 +109,9 @@ void MainFormLogic::bStartMultiClick() {
 }
 
 void MainFormLogic::startLoadedProgramme() {
+    if (!commitAlarmFields(ui_.programmeAlarm)) {
+        return;
+    }
     if (!controller_.Connected()) {
         messages_.warning(texts::kNoConnection);
         return;
@@ -125,6 +128,12 @@ void MainFormLogic::startLoadedProgramme() {
 
 void MainFormLogic::startProgramme(const Programme& programme,
                                    std::optional<ProgrammeResume> resumedAt) {
+    // A resumed run keeps the limits of the run it continues (set by the caller, and shown).
+    if (resumedAt) {
+        showAlarmLimits(ui_.programmeAlarm, chamber_.alarmLimits());
+    } else {
+        chamber_.setAlarmLimits(alarmLimitsIn(ui_.programmeAlarm));
+    }
     if (!accepted(chamber_.startProgramme(programme, resumedAt))) {
         return;
     }

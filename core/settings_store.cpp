@@ -78,6 +78,38 @@ QString temperatureText(double value) {
     return form.toString(value == 0.0 ? 0.0 : value, 'g', QLocale::FloatingPointShortest);
 }
 
+const QString kAlarms = QStringLiteral("Alarms");
+
+std::optional<double> alarmLimitIn(const IniFile& file, const QString& key) {
+    const std::optional<double> value =
+        decimalIn(file.readString(kAlarms, key, QString()).trimmed());
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// `tab` is "Single" or "Programme".
+AlarmLimits alarmLimitsIn(const IniFile& file, const QString& tab) {
+    return {alarmLimitIn(file, tab + QStringLiteral("Low")),
+            alarmLimitIn(file, tab + QStringLiteral("High"))};
+}
+
+void writeAlarmLimits(IniFile& file, const QString& tab, const AlarmLimits& limits) {
+    const auto text = [](const std::optional<double>& limit) {
+        return limit ? temperatureText(*limit) : QString();
+    };
+    // A limit that is off is written only over one the file holds: a file that never had limits
+    // is left as it was.
+    const auto write = [&](const QString& key, const std::optional<double>& limit) {
+        if (limit || file.hasKey(kAlarms, key)) {
+            file.writeString(kAlarms, key, text(limit));
+        }
+    };
+    write(tab + QStringLiteral("Low"), limits.low);
+    write(tab + QStringLiteral("High"), limits.high);
+}
+
 // The emergency threshold of a file that load() returned `loaded` for.
 EmergencyThresholdSetting emergencyThresholdIn(const IniFile& file, IniFile::LoadResult loaded,
                                                const QLocale& locale) {
@@ -196,6 +228,8 @@ StartupSettings loadStartupSettings(const QString& path, QSize screenSize, QSize
     }
     values.singleSetPoint = file.readInteger(kTemperatures, QStringLiteral("SingleSP"), 0);
     values.singleSetPointChosen = file.hasKey(kTemperatures, QStringLiteral("SingleSP"));
+    values.singleAlarm = alarmLimitsIn(file, QStringLiteral("Single"));
+    values.programmeAlarm = alarmLimitsIn(file, QStringLiteral("Programme"));
     values.emergencyTemp = emergency.value;
     result.emergencyTempProblem = emergency.problem;
     result.blindStop = blindStopIn(file);
@@ -226,6 +260,8 @@ SaveResult saveOnClose(const QString& path, const StoredSettings& values) {
         file.writeInteger(kHoldTime, holdTimeKey(step),
                           values.holdTimes[static_cast<std::size_t>(step)]);
     }
+    writeAlarmLimits(file, QStringLiteral("Single"), values.singleAlarm);
+    writeAlarmLimits(file, QStringLiteral("Programme"), values.programmeAlarm);
     return saveWithFolder(file);
 }
 

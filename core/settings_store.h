@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 
+#include "core/alarm_limits.h"
 #include "core/target_curve.h"
 
 namespace lumas {
@@ -54,6 +55,10 @@ struct StoredSettings {
     bool singleSetPointChosen = false;
     StepHoldMinutes holdTimes{};                   // t1..t12, minutes
     double emergencyTemp = kDefaultEmergencyTemp;  // EmergencyTemp, °C; read at start-up only
+    // [Alarms] SingleLow, SingleHigh, ProgrammeLow, ProgrammeHigh: the alarm limits of the Basic
+    // and the Advanced tab, °C; an empty or missing key (or one that is not a number) is off.
+    AlarmLimits singleAlarm;
+    AlarmLimits programmeAlarm;
 };
 
 // The emergency threshold in force, and why the stored one is not, when it is not.

@@ -28,9 +28,10 @@ void MainFormLogic::bSetSingleSPClick() {
 void MainFormLogic::bStartSingleClick() {
     // Start runs at the set point on the screen: the field's value goes out first when the
     // controller holds another.
-    if (!ui_.fiSingleSP.commit()) {
+    if (!commitAll({&ui_.fiSingleSP, ui_.singleAlarm.low, ui_.singleAlarm.high})) {
         return;
     }
+    chamber_.setAlarmLimits(alarmLimitsIn(ui_.singleAlarm));
     if (!accepted(chamber_.startSingle(ui_.fiSingleSP.value()))) {
         return;
     }

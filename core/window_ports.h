@@ -29,7 +29,8 @@ class TextDisplay {
     virtual void setAlert(bool /*on*/) {}
 };
 
-// A numeric entry field, read and set as a number; an empty field reads 0.
+// A numeric entry field, read and set as a number; an empty field reads 0, or NaN in a field where
+// empty means none (an alarm limit that is off).
 //
 // What the operator types becomes the field's value only when it is taken (commit): the text is
 // read as a number with a decimal point or a decimal comma, whatever the locale, and nothing in it
@@ -152,6 +153,12 @@ class ProgrammeView {
     virtual void showFields() = 0;
 };
 
+// A run's alarm limit fields, low and high (°C); empty is off.
+struct AlarmLimitFields {
+    NumericField* low = nullptr;
+    NumericField* high = nullptr;
+};
+
 // The parts of the main window the core uses. The references stay valid for the window's life.
 struct MainWindowPorts {
     TextDisplay& lTemp;             // measured temperature read-out
@@ -181,6 +188,8 @@ struct MainWindowPorts {
     std::function<void()> repaint;
     // Shows the port configuration form modally; returns whether it was closed with OK.
     TComConfigDialog::FormRunner runComConfigForm;
+    AlarmLimitFields singleAlarm;     // the Basic tab's, for a single set point run
+    AlarmLimitFields programmeAlarm;  // the Advanced tab's, for a programme
 };
 
 }  // namespace lumas

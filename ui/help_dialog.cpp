@@ -22,6 +22,8 @@ const QList<HelpSection>& readmeSections() {
          QStringLiteral("the desktop program, lumasctl, the simulator and their options")},
         {QStringLiteral("A run, from Start to its end"),
          QStringLiteral("what Start checks, what is written, and how a run ends")},
+        {QStringLiteral("Overnight tests"),
+         QStringLiteral("after a crash, a programme resumed, alarm limits, notifications")},
         {QStringLiteral("The run archive"),
          QStringLiteral("where every run is kept, and what survives a crash or a power cut")},
         {QStringLiteral("Programme files"),

@@ -96,6 +96,37 @@ QGroupBox* startStopGroup(QPushButton* start, QPushButton* stop, QWidget* parent
     return group;
 }
 
+// The alarm limits of a run, low and high; an empty field is off. `low` and `high` are made here.
+QWidget* alarmLimitsRow(QWidget* parent, MessageBoxes* messages, const QString& name,
+                        DecimalField*& low, DecimalField*& high) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    const DecimalField::Rules rules{.minusAllowed = true,
+                                    .minimum = kSetPointMin,
+                                    .maximum = kSetPointMax,
+                                    .emptyIsNone = true};
+    low = new DecimalField(rules, row, messages);
+    high = new DecimalField(rules, row, messages);
+    low->setObjectName(name + QStringLiteral("Low"));
+    high->setObjectName(name + QStringLiteral("High"));
+    for (DecimalField* field : {low, high}) {
+        field->setPlaceholderText(QStringLiteral("off"));
+        field->setFixedWidth(44);
+        field->setToolTip(
+            QStringLiteral("Alarm limit in °C; leave empty for none. An alarm warns "
+                           "and is recorded; only the emergency cut-off stops."));
+    }
+    layout->addWidget(new QLabel(QStringLiteral("Alarm below:"), row));
+    layout->addWidget(low);
+    layout->addWidget(new QLabel(QStringLiteral("above:"), row));
+    layout->addWidget(high);
+    layout->addWidget(new QLabel(QStringLiteral("°C"), row));
+    layout->addStretch(1);
+    return row;
+}
+
 // A tab page that scrolls when the window is too short to show all of it.
 QScrollArea* scrollable(QWidget* page) {
     auto* area = new QScrollArea;
@@ -232,6 +263,8 @@ QWidget* TForm1::buildBasicTab() {
     setRow->addWidget(UpDown1);
     setRow->addWidget(bSetSingleSP);
     column->addLayout(setRow);
+    column->addWidget(alarmLimitsRow(tab, messages_, QStringLiteral("fiSingleAlarm"),
+                                     singleAlarmLow_, singleAlarmHigh_));
 
     bStartSingle = button(QStringLiteral("Start"), "bStartSingle", tab);
     bStopSingle = button(QStringLiteral("Stop"), "bStopSingle", tab);
@@ -337,6 +370,9 @@ QWidget* TForm1::buildAdvancedTab() {
     chkTargetTemp = new QCheckBox(QStringLiteral("Show Target Temperature Curve"), info);
     chkTargetTemp->setObjectName(QStringLiteral("chkTargetTemp"));
     infoGrid->addWidget(chkTargetTemp, 4, 0, 1, 2);
+    infoGrid->addWidget(alarmLimitsRow(info, messages_, QStringLiteral("fiProgrammeAlarm"),
+                                       programmeAlarmLow_, programmeAlarmHigh_),
+                        5, 0, 1, 2);
     column->addWidget(info);
 
     bStartMulti = button(QStringLiteral("Start"), "bStartMulti", tab);
@@ -486,31 +522,34 @@ void TForm1::buildPorts() {
     timerSingleSwitch_ = std::make_unique<TimerSwitch>(timerSingle);
     timerCsvSwitch_ = std::make_unique<TimerSwitch>(TimerCSV);
 
-    ports_ = std::make_unique<MainWindowPorts>(MainWindowPorts{*lTempText_,
-                                                               *lSetPointText_,
-                                                               *lCSText_,
-                                                               *lCS2Text_,
-                                                               *lFinishText_,
-                                                               *lTotalText_,
-                                                               *statusConnectionText_,
-                                                               *statusWarningText_,
-                                                               *statusRunText_,
-                                                               *lStepText_,
-                                                               *fiSingleSP,
-                                                               {},
-                                                               {},
-                                                               *targetCurveBox_,
-                                                               *measuredSeries_,
-                                                               *targetSeries_,
-                                                               *timerMultiSwitch_,
-                                                               *timerSingleSwitch_,
-                                                               *timerCsvSwitch_,
-                                                               *messages_,
-                                                               [this] { EnableItems(); },
-                                                               [this] { DisableItems(); },
-                                                               [this] { ClearFormFields(); },
-                                                               [this] { repaint(); },
-                                                               {}});
+    ports_ = std::make_unique<MainWindowPorts>(
+        MainWindowPorts{*lTempText_,
+                        *lSetPointText_,
+                        *lCSText_,
+                        *lCS2Text_,
+                        *lFinishText_,
+                        *lTotalText_,
+                        *statusConnectionText_,
+                        *statusWarningText_,
+                        *statusRunText_,
+                        *lStepText_,
+                        *fiSingleSP,
+                        {},
+                        {},
+                        *targetCurveBox_,
+                        *measuredSeries_,
+                        *targetSeries_,
+                        *timerMultiSwitch_,
+                        *timerSingleSwitch_,
+                        *timerCsvSwitch_,
+                        *messages_,
+                        [this] { EnableItems(); },
+                        [this] { DisableItems(); },
+                        [this] { ClearFormFields(); },
+                        [this] { repaint(); },
+                        {},
+                        {singleAlarmLow_, singleAlarmHigh_},
+                        {programmeAlarmLow_, programmeAlarmHigh_}});
     ports_->runComConfigForm = portConfigFormRunner(this);
     for (int k = 0; k < kProgrammeSteps; ++k) {
         ports_->fiSP[k] = fiSP[k];
@@ -639,9 +678,10 @@ void TForm1::EnableItems() {
         item->setEnabled(true);
     }
     bUseFields->setEnabled(true);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{bStartMulti, bStartSingle, chkTargetTemp, bStopSingle,
-                                         UpDown1, bSetSingleSP, fiSingleSP, bStopMulti}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             bStartMulti, bStartSingle, chkTargetTemp, bStopSingle, UpDown1, bSetSingleSP,
+             fiSingleSP, bStopMulti, singleAlarmLow_, singleAlarmHigh_, programmeAlarmLow_,
+             programmeAlarmHigh_}) {
         widget->setEnabled(true);
     }
 }
@@ -655,6 +695,11 @@ void TForm1::DisableItems() {
     bUseFields->setEnabled(false);
     bStartMulti->setEnabled(false);
     bStartSingle->setEnabled(false);
+    // A run keeps the alarm limits it started with.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             singleAlarmLow_, singleAlarmHigh_, programmeAlarmLow_, programmeAlarmHigh_}) {
+        widget->setEnabled(false);
+    }
     const RunModel& run = logic_->run();
     const bool programme = run.controlling() && run.kind() == RunKind::Programme;
     const bool single = run.controlling() && run.kind() == RunKind::Single;

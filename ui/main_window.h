@@ -189,6 +189,11 @@ class TForm1 final : public QMainWindow {
     DecimalField* fiSingleSP = nullptr;
     UpDown* UpDown1 = nullptr;
     std::array<DecimalField*, 12> fiSP{};
+    // The alarm limits of a single run (Basic tab) and of a programme (Advanced tab).
+    DecimalField* singleAlarmLow_ = nullptr;
+    DecimalField* singleAlarmHigh_ = nullptr;
+    DecimalField* programmeAlarmLow_ = nullptr;
+    DecimalField* programmeAlarmHigh_ = nullptr;
     std::array<WholeNumberField*, 12> fiSPt{};
     QCheckBox* chkTargetTemp = nullptr;
     QPushButton* bSetSingleSP = nullptr;

@@ -81,7 +81,7 @@ void NumberEntryField::showZero() {
 }
 
 void NumberEntryField::setValue(double value) {
-    take(std::isfinite(value) ? shownValue(value) : 0.0);
+    take(std::isfinite(value) ? shownValue(value) : valueOfNone());
 }
 
 void NumberEntryField::take(double value) {
@@ -185,6 +185,9 @@ DecimalField::DecimalField(Rules rules, QWidget* parent, MessageBoxes* messages)
 
 NumberEntryField::Reading DecimalField::read(const QString& text) const {
     TypedNumber number;
+    if (text.trimmed().isEmpty() && rules_.emptyIsNone) {
+        return valueOfNone();
+    }
     if (!text.trimmed().isEmpty()) {
         const std::optional<TypedNumber> parsed = parseTypedNumber(text);
         if (!parsed) {
@@ -205,7 +208,14 @@ NumberEntryField::Reading DecimalField::read(const QString& text) const {
 }
 
 QString DecimalField::textOf(double value) const {
+    if (std::isnan(value)) {
+        return {};
+    }
     return oneDecimalText(value, locale_);
+}
+
+double DecimalField::valueOfNone() const {
+    return rules_.emptyIsNone ? std::numeric_limits<double>::quiet_NaN() : 0.0;
 }
 
 double DecimalField::shownValue(double value) const {

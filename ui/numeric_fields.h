@@ -60,6 +60,9 @@ class NumberEntryField : public QLineEdit, public NumericField {
     // `value` as the field shows it, and the value that text stands for.
     virtual QString textOf(double value) const = 0;
     virtual double shownValue(double value) const = 0;
+    // The value of a field the program empties (setValue with NaN or infinity): 0, or NaN for a
+    // field where empty means none.
+    virtual double valueOfNone() const { return 0.0; }
     // Shows 0; run by each field's constructor, where textOf() is its own.
     void showZero();
 
@@ -85,8 +88,9 @@ class NumberEntryField : public QLineEdit, public NumericField {
 
 // A decimal entry field for a temperature: a number with at most one decimal, read with a point
 // or a comma in every locale (parseTypedNumber), within the field's range and, where the field
-// takes no minus sign, not below zero. An empty field reads 0. An accepted value is shown with
-// exactly one decimal in the locale's form (oneDecimalText).
+// takes no minus sign, not below zero. An empty field reads 0, or NaN (none) where the rules say
+// that empty is none (an alarm limit that is off). An accepted value is shown with exactly one
+// decimal in the locale's form (oneDecimalText).
 class DecimalField final : public NumberEntryField {
     Q_OBJECT
 
@@ -96,6 +100,8 @@ class DecimalField final : public NumberEntryField {
         // The values the field takes, bounds included (°C).
         double minimum = std::numeric_limits<double>::lowest();
         double maximum = std::numeric_limits<double>::max();
+        // An empty field is no value (NaN) rather than 0, and NaN shows as an empty field.
+        bool emptyIsNone = false;
     };
 
     explicit DecimalField(Rules rules, QWidget* parent = nullptr, MessageBoxes* messages = nullptr);
@@ -104,6 +110,7 @@ class DecimalField final : public NumberEntryField {
     Reading read(const QString& text) const override;
     QString textOf(double value) const override;
     double shownValue(double value) const override;
+    double valueOfNone() const override;
 
   private:
     Rules rules_;

@@ -73,6 +73,8 @@ QString fieldOf(bool repeat, int column) {
             return repeat ? QString() : QStringLiteral("hold");
         case ProgrammeEditor::BandColumn:
             return repeat ? QString() : QStringLiteral("band");
+        case ProgrammeEditor::DeviationColumn:
+            return repeat ? QString() : QStringLiteral("deviation");
         default:
             return {};
     }
@@ -86,6 +88,7 @@ int columnOf(const QString& field) {
         {QStringLiteral("ramp"), ProgrammeEditor::RampColumn},
         {QStringLiteral("hold"), ProgrammeEditor::HoldColumn},
         {QStringLiteral("band"), ProgrammeEditor::BandColumn},
+        {QStringLiteral("deviation"), ProgrammeEditor::DeviationColumn},
         {QStringLiteral("repeat.from"), ProgrammeEditor::TemperatureColumn},
         {QStringLiteral("repeat.to"), ProgrammeEditor::RateColumn},
         {QStringLiteral("repeat.times"), ProgrammeEditor::RampColumn},
@@ -176,9 +179,13 @@ class ProgrammeTableModel final : public QAbstractTableModel {
             return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
         }
         static const std::array<QString, ProgrammeEditor::ColumnCount> titles{
-            QStringLiteral("Kind"),          QStringLiteral("Temperature (°C)"),
-            QStringLiteral("Rate (°C/min)"), QStringLiteral("Ramp (min)"),
-            QStringLiteral("Hold (min)"),    QStringLiteral("Band (± °C)")};
+            QStringLiteral("Kind"),
+            QStringLiteral("Temperature (°C)"),
+            QStringLiteral("Rate (°C/min)"),
+            QStringLiteral("Ramp (min)"),
+            QStringLiteral("Hold (min)"),
+            QStringLiteral("Band (± °C)"),
+            QStringLiteral("Deviation (± °C)")};
         static const std::array<QString, ProgrammeEditor::ColumnCount> tips{
             QStringLiteral("A step, or a repeat of rows before it."),
             QStringLiteral("The step's temperature. On a repeat row: the first row it repeats."),
@@ -190,7 +197,10 @@ class ProgrammeTableModel final : public QAbstractTableModel {
             QStringLiteral("How long the temperature is held."),
             QStringLiteral("Guaranteed soak: the hold counts only while the measured temperature "
                            "is within ± this many degrees of the step's temperature. Empty for "
-                           "none.")};
+                           "none."),
+            QStringLiteral("Deviation alarm: once the step has reached its temperature, a reading "
+                           "further than ± this many degrees from it raises an alarm, which warns "
+                           "and is recorded. Empty for none.")};
         const auto k = static_cast<std::size_t>(section);
         if (k >= titles.size()) {
             return {};
@@ -677,6 +687,9 @@ bool ProgrammeEditor::edit(const ProgrammeDocument& document, const QString& pat
             if (step->band) {
                 typed.cells[BandColumn] = numberCell(*step->band, limits_.locale);
             }
+            if (step->deviation) {
+                typed.cells[DeviationColumn] = numberCell(*step->deviation, limits_.locale);
+            }
         } else {
             const auto& repeat = std::get<ProgrammeRepeat>(row);
             typed.repeat = true;
@@ -761,6 +774,7 @@ ProgrammeDocument ProgrammeEditor::document() const {
             step.rate = number(RateColumn);
             step.rampMinutes = number(RampColumn);
             step.band = number(BandColumn);
+            step.deviation = number(DeviationColumn);
             step.row = r + 1;  // as a programme file and Programme number a step's row
             document.rows.emplace_back(step);
         }

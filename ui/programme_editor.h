@@ -75,6 +75,7 @@ class ProgrammeEditor final : public QWidget {
         RampColumn,         // how many times a repeat's rows run
         HoldColumn,
         BandColumn,
+        DeviationColumn,  // the step's deviation alarm limit
         ColumnCount
     };
 

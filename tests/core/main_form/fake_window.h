@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct FakeText final : TextDisplay {
     bool alert = false;
 };
 
+// The value of an empty field where empty means none (an alarm limit that is off).
+inline const double kOff = std::numeric_limits<double>::quiet_NaN();
+
 struct FakeNumber final : NumericField {
+    FakeNumber() = default;
+    explicit FakeNumber(double initial) : number(initial) {}
     double value() const override { return number; }
     void setValue(double value) override { number = value; }
     double number = 0.0;
@@ -77,6 +83,8 @@ struct FakeWindow {
     FakeText lTemp, lSetPoint, lCS, lCS2, lFinish, lTotal, statusConnection, statusWarning,
         statusRun, lStep;
     FakeNumber singleSetPoint;
+    FakeNumber singleAlarmLow{kOff}, singleAlarmHigh{kOff}, programmeAlarmLow{kOff},
+        programmeAlarmHigh{kOff};
     std::array<FakeNumber, 12> temperatures;
     std::array<FakeNumber, 12> holdTimes;
     FakeCheckBox targetCurve;
@@ -115,7 +123,9 @@ struct FakeWindow {
                           [this](TComConfigForm&) {
                               ++configFormRuns;
                               return false;
-                          }};
+                          },
+                          {&singleAlarmLow, &singleAlarmHigh},
+                          {&programmeAlarmLow, &programmeAlarmHigh}};
 
     // Fills T1..Tn and t1..tn; the other steps keep 0.
     void setProgramme(const std::vector<std::pair<double, int>>& steps) {

@@ -1069,6 +1069,59 @@ TEST_F(CoreOnSimulator, PortConfigurationWhileConnectedClosesTheLinkThroughTheDr
     EXPECT_EQ(window.messages.shown.size(), 2u);
 }
 
+// Each tab's alarm limits go with the run started there: limits that cannot be used stop the start
+// before anything is sent; a reading beyond a limit is shown at once in a box to acknowledge and
+// in the status bar, recorded, and stops nothing; the limits are kept in the settings file, an
+// empty field as off.
+TEST_F(CoreOnSimulator, TheTabsAlarmLimitsGoWithTheirRunAndWarnWithoutStopping) {
+    archive = std::make_unique<ArchiveWriter>(settingsDir.filePath("runs.sqlite"));
+    logic.recordRunsIn(*archive, archive->recovered(std::chrono::seconds(10)));
+    openLink();
+
+    window.programmeAlarmLow.number = 50.0;
+    window.programmeAlarmHigh.number = 40.0;
+    startRun(Run::Programme);
+    EXPECT_FALSE(logic.run().active());
+    ASSERT_EQ(window.messages.shown.size(), 1u);
+    EXPECT_EQ(window.messages.shown[0].kind, "warning");
+    EXPECT_EQ(newCommands(0), std::vector<std::string>{}) << "nothing sent";
+    window.messages.shown.clear();
+
+    window.singleAlarmHigh.number = 30.0;
+    logic.bStartSingleClick();
+    logic.UpdateMainForm();
+    newCommands(1);
+    ASSERT_TRUE(logic.run().active());
+    readTemperature(29.9);
+    logic.UpdateMainForm();
+    EXPECT_TRUE(window.messages.shown.empty()) << "within the limit";
+    readTemperature(31.0);
+    logic.UpdateMainForm();
+    ASSERT_EQ(window.messages.shown.size(), 1u);
+    EXPECT_EQ(window.messages.shown[0].kind, "warning");
+    EXPECT_TRUE(window.messages.shown[0].text.startsWith(
+        "High alarm: 31.0 °C is above the high limit of 30.0 °C.  ["))
+        << window.messages.shown[0].text.toStdString();
+    EXPECT_EQ(window.statusWarning.text, window.messages.shown[0].text);
+    EXPECT_TRUE(logic.run().active()) << "an alarm stops nothing";
+    EXPECT_TRUE(sim.running());
+    logic.bStopSingleClick();
+    stopAndConfirm();
+
+    const std::optional<RunRecord> record = logic.reportRecord();
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->run.alarmLimits, (AlarmLimits{std::nullopt, 30.0}));
+    EXPECT_EQ(record->run.alarms, 1);
+    EXPECT_TRUE(std::any_of(record->events.begin(), record->events.end(),
+                            [](const ArchivedEvent& e) { return e.kind == "limit alarm"; }));
+
+    logic.ApplicationClose({0, 0});
+    const StartupSettings stored =
+        loadStartupSettings(settingsDir.filePath("Settings.ini"), {800, 600}, {100, 100});
+    EXPECT_EQ(stored.values.singleAlarm, (AlarmLimits{std::nullopt, 30.0}));
+    EXPECT_EQ(stored.values.programmeAlarm, (AlarmLimits{50.0, 40.0}));
+}
+
 TEST_F(CoreOnSimulator, CloseSavesTheFieldsAndLeavesTheControllerRunning) {
     clock.setSpeed(100);
     ASSERT_EQ(logic.ConnectToPort(sim.portPath()), std::nullopt);

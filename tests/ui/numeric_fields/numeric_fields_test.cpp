@@ -72,6 +72,7 @@ class NumericFieldsTest : public QObject {
     void aClickOnAButtonCommitsBeforeTheButtonRuns();
     void enterCommitsAndPressesTheDefaultButtonOnlyWhenTaken();
     void withoutMessageBoxesGivenTheFieldShowsItsOwnWarning();
+    void anEmptyAlarmLimitIsNoneNotZero();
 };
 
 void NumericFieldsTest::decimalFieldTakesOnlyWhatItCanRunAsTyped_data() {
@@ -411,6 +412,30 @@ void NumericFieldsTest::withoutMessageBoxesGivenTheFieldShowsItsOwnWarning() {
     QCOMPARE(seen, QStringLiteral(
                        "Warning|\"1000\" is out of range. Enter a whole number from 0 to 999."));
     QCOMPARE(field->text(), QStringLiteral("0"));
+}
+
+// An alarm limit's field: empty is no limit (NaN), never 0 °C, both typed and set by the program;
+// what is typed is checked as in any temperature field.
+void NumericFieldsTest::anEmptyAlarmLimitIsNoneNotZero() {
+    DecimalField limit(
+        {.minusAllowed = true, .minimum = -70.0, .maximum = 500.0, .emptyIsNone = true}, nullptr,
+        &messages_);
+    QCOMPARE(limit.text(), QStringLiteral("0.0"));  // as the constructor shows any field
+    limit.setValue(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(limit.text(), QString());
+    QVERIFY(std::isnan(limit.value()));
+    type(limit, QStringLiteral("60,5"));
+    QVERIFY(limit.commit());
+    QCOMPARE(limit.value(), 60.5);
+    QCOMPARE(limit.text(), QStringLiteral("60.5"));
+    type(limit, QString());
+    QVERIFY(limit.commit());
+    QVERIFY(std::isnan(limit.value()));
+    QCOMPARE(limit.text(), QString());
+    type(limit, QStringLiteral("600"));
+    QVERIFY(!limit.commit());
+    QVERIFY(std::isnan(limit.value()));  // the last good value: none
+    QCOMPARE(messages_.shown.size(), std::size_t{1});
 }
 
 }  // namespace lumas::ui

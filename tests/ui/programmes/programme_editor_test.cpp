@@ -39,8 +39,8 @@ namespace {
 
 using Cells = QStringList;  // a row's texts from the temperature column on; "R" first: a repeat
 
-// A step that ramps at a rate, a step that ramps in a time and waits for its band, a jump, and a
-// repeat of rows 2–3.
+// A step that ramps at a rate and waits for its band (with a deviation alarm), a step that ramps in
+// a time, a jump, and a repeat of rows 2–3.
 ProgrammeDocument cycling() {
     ProgrammeDocument document;
     document.name = QStringLiteral("Cycling");
@@ -48,6 +48,7 @@ ProgrammeDocument cycling() {
     ProgrammeStep cold(-40.0, 15.0);
     cold.rate = 5.0;
     cold.band = 2.0;
+    cold.deviation = 3.0;
     ProgrammeStep hot(85.0, 15.0);
     hot.rampMinutes = 20.0;
     // Step rows carry their number, as a file read or a programme's document does.
@@ -137,6 +138,9 @@ class ProgrammeEditorTest : public QObject {
         QTest::newRow("negative band")
             << Cells{"40", "", "", "10", "-1"} << ProgrammeEditor::BandColumn
             << "Step 2, band: " << Cells{"40", "", "", "10", "1"};
+        QTest::newRow("deviation above the largest")
+            << Cells{"40", "", "", "10", "", "60"} << ProgrammeEditor::DeviationColumn
+            << "Step 2, deviation: " << Cells{"40", "", "", "10", "", "3"};
         QTest::newRow("repeat that does not end before it")
             << Cells{"R", "1", "3", "2"} << ProgrammeEditor::RateColumn
             << "Step 2, repeat.to: " << Cells{"R", "1", "1", "2"};
