@@ -127,7 +127,8 @@ TEST(MailSender, GivesUpOnADeadServerAfterItsTriesWithoutHoldingUpTheEventLoop) 
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         deadPort = probe.serverPort();
     }
-    MailSender sender(serverAt(deadPort), {100ms, 200ms});
+    // Retry delays long enough that a sender waiting on the caller's thread would show as a gap.
+    MailSender sender(serverAt(deadPort), {300ms, 600ms});
     Outcomes outcomes(sender);
 
     // The event loop keeps its pace while the sender tries: its longest gap is measured.
@@ -151,7 +152,7 @@ TEST(MailSender, GivesUpOnADeadServerAfterItsTriesWithoutHoldingUpTheEventLoop) 
         << outcomes.all[0].detail.toStdString();
     EXPECT_TRUE(outcomes.all[0].detail.contains(QString::number(deadPort)))
         << outcomes.all[0].detail.toStdString();
-    EXPECT_GE(tookMs, 300);  // both retry delays were waited
+    EXPECT_GE(tookMs, 900);  // both retry delays were waited
     EXPECT_LT(handOverMs, 50);
     EXPECT_LT(longestGapMs, 250) << "the event loop was held up";
     std::cout << "hand-over " << handOverMs << " ms, given up after " << tookMs
