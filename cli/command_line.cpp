@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cli/exit_status.h"
+#include "core/notify/notify_settings.h"
 #include "core/number_text.h"
 #include "core/scaled_clock.h"
 #include "core/target_curve.h"
@@ -229,6 +230,7 @@ const std::string kProgramUsage =
         "Usage: lumasctl program PORT (--step T,t [--step T,t ...] | --file FILE) [--csv FOLDER]\n"
         "                [--csv-interval SECONDS] [--blind-stop SECONDS] [--resume-after-restart]\n"
         "                [--archive FILE | --no-archive] [--alarm-low C] [--alarm-high C]\n"
+        "                [--mail-to ADDRESS ...] [--smtp smtp://HOST:PORT]\n"
         "                [--time-scale F] [--metrics ADDRESS:PORT]\n"
         "       lumasctl program PORT --resume ID [the same options]\n"
         "\n"
@@ -263,7 +265,18 @@ const std::string kProgramUsage =
     "                        crash or a power cut), at the step, cycle and time into the step\n"
     "                        where its record ends (a ramp goes on from the chamber's\n"
     "                        reading); recorded as a new run that continues run ID. Not with\n"
-    "                        --step or --file.\n" +
+    "                        --step or --file.\n"
+    "  --mail-to ADDRESS     e-mail ADDRESS (give it again, or a comma-separated list, for more)\n"
+    "                        of each alarm, the emergency cut-off, a link lost for longer than\n"
+    "                        Notify/LinkLostMinutes (default 5), a Stop the controller does not\n"
+    "                        confirm and the run's end\n"
+    "  --smtp smtp://HOST:PORT\n"
+    "                        the mail server the e-mails go through. Both win over the\n"
+    "                        settings file's [Notify] SmtpUrl and MailTo (MailFrom names the\n"
+    "                        sender). A desktop notification goes out too where there is a\n"
+    "                        session bus (Notify/Desktop=0 switches it off). One line is\n"
+    "                        printed for each notification sent or given up; at the end, the\n"
+    "                        command waits up to 30 s for e-mails still being tried.\n" +
     kTimeScaleAndMetrics +
     "\n"
     "Exit status: 0 ran to its end, 1 usage error, 2 port cannot be opened or failed,\n"
@@ -444,6 +457,28 @@ ProgramArguments parseProgramArguments(const std::vector<std::string>& arguments
                           "\".");
                }
                parsed.resumeRun = *id;
+           }}},
+         {"--mail-to",
+          {true,
+           [&](const std::string& v) {
+               const QStringList addresses = splitMailAddresses(QString::fromStdString(v));
+               if (addresses.isEmpty()) {
+                   refuse("--mail-to needs a mail address.");
+               }
+               for (const QString& address : addresses) {
+                   if (const auto fault = mailAddressFault(address)) {
+                       refuse("--mail-to: " + fault->toStdString());
+                   }
+                   parsed.mailTo.push_back(address.toStdString());
+               }
+           }}},
+         {"--smtp",
+          {true,
+           [&](const std::string& v) {
+               if (const auto fault = smtpUrlFault(QString::fromStdString(v))) {
+                   refuse("--smtp: " + fault->toStdString());
+               }
+               parsed.smtpUrl = v;
            }}},
          {"--time-scale",
           {true, [&](const std::string& v) { parsed.timeScale = parseTimeScale(v); }}},

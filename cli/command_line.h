@@ -50,7 +50,7 @@ struct ProgrammeStep {
 
 // The arguments of `lumasctl program PORT --step T,t [--step T,t ...] [--csv FOLDER]
 // [--csv-interval SECONDS] [--time-scale F] [--metrics ADDRESS:PORT] [--blind-stop SECONDS]
-// [--resume-after-restart]`.
+// [--resume-after-restart] [--mail-to ADDRESS] [--smtp URL]`.
 struct ProgramArguments {
     std::string port;
     // 1 to 12, in order; each temperature kStepLowest to kStepHighest in tenths, each hold time 1
@@ -75,6 +75,11 @@ struct ProgramArguments {
     // Resume the programme of this run, which ended unexpectedly, where its record ends (instead
     // of --step or --file).
     std::optional<std::int64_t> resumeRun;
+    // Who is told of alarms, the cut-off, a lost link, an unconfirmed Stop and the run's end by
+    // e-mail (--mail-to, checked addresses), through which server (--smtp); each wins over the
+    // settings file's [Notify].
+    std::vector<std::string> mailTo;
+    std::optional<std::string> smtpUrl;
 };
 
 // Each reads the arguments that follow the command's name. An option's value follows it as the

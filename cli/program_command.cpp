@@ -19,6 +19,9 @@
 #include "cli/exit_status.h"
 #include "cli/programme_command.h"
 #include "core/archive_writer.h"
+#include "core/notify/notifier.h"
+#include "core/notify/notify_settings.h"
+#include "core/notify/run_notifications.h"
 #include "core/number_text.h"
 #include "core/programme.h"
 #include "core/programme_file.h"
@@ -163,6 +166,41 @@ class ProgrammeReport final : public RunObserver {
 // write what is left at the end.
 constexpr std::chrono::seconds kArchiveOpenWait{10};
 constexpr std::chrono::seconds kArchiveLastWrite{10};
+// How long the command waits at its end for notifications still going out (e-mails being tried
+// again), at most.
+constexpr std::chrono::seconds kNotificationsLastWait{30};
+
+// The settings file's [Notify], with the command line's server and recipients in their place.
+// A recipient without a server, or a server without a recipient, is refused.
+NotifySettings notifySettingsOf(const ProgramArguments& parsed) {
+    NotifySettingsRead read = readNotifySettings(settingsFile());
+    for (const QString& problem : read.problems) {
+        std::cerr << "Note: " << problem.toStdString() << std::endl;
+    }
+    NotifySettings settings = read.settings;
+    if (parsed.smtpUrl) {
+        settings.smtpUrl = QString::fromStdString(*parsed.smtpUrl);
+    }
+    if (!parsed.mailTo.empty()) {
+        settings.mailTo.clear();
+        for (const std::string& address : parsed.mailTo) {
+            settings.mailTo << QString::fromStdString(address);
+        }
+        if (settings.smtpUrl.isEmpty()) {
+            throw SessionError(
+                "--mail-to needs a mail server: give --smtp smtp://HOST:PORT (or SmtpUrl in the "
+                "settings file's [Notify]).",
+                kExitUsage);
+        }
+    }
+    if (parsed.smtpUrl && settings.mailTo.isEmpty()) {
+        throw SessionError(
+            "--smtp needs a recipient: give --mail-to ADDRESS (or MailTo in the settings file's "
+            "[Notify]).",
+            kExitUsage);
+    }
+    return settings;
+}
 
 }  // namespace
 
@@ -185,6 +223,7 @@ ResumableRun resumableOf(const QString& path, std::int64_t id) {
 
 int programCommand(const std::vector<std::string>& arguments) {
     const ProgramArguments parsed = parseProgramArguments(arguments);
+    const NotifySettings notifySettings = notifySettingsOf(parsed);
     // Checked before the port is opened: a programme that cannot run needs no controller. A run
     // to resume is read from the archive once it is open.
     std::optional<Programme> given;
@@ -263,6 +302,18 @@ int programCommand(const std::vector<std::string>& arguments) {
         archiveProblems.start();
         tellArchiveProblems();
     }
+    // Who is told of what happens to the run: a desktop notification, e-mail.
+    Notifier notifier(notifySettings);
+    RunNotifications notifications([&notifier](const Notice& notice) { notifier.notify(notice); },
+                                   notifySettings.linkLostAfter);
+    QObject::connect(&notifier, &Notifier::outcome, [](const NotificationOutcome& outcome) {
+        std::cout << "Notification: " << texts::notificationOutcomeText(outcome).toStdString()
+                  << std::endl;
+    });
+    if (recorder) {
+        recordNotices(notifications, notifier, *recorder, *archive);
+    }
+
     const Programme& programme = *given;
     if (const Outcome refused = chamber.checkProgramme(programme)) {
         throw SessionError("T" + std::to_string(refused->step) + ": " +
@@ -286,6 +337,7 @@ int programCommand(const std::vector<std::string>& arguments) {
             run.removeObserver(&*recorder);
             chamber.removeLinkObserver(&*recorder);
         }
+        detachNotifications(notifications, chamber);
     };
     // The observers above live in this function: they leave the chamber on every way out, a
     // controller that does not answer (an exception) included.
@@ -296,6 +348,7 @@ int programCommand(const std::vector<std::string>& arguments) {
         OnEveryExit& operator=(const OnEveryExit&) = delete;
         ~OnEveryExit() { leave(); }
     } const observersLeave{forget};
+    attachNotifications(notifications, chamber);
 
     if (parsed.metrics) {
         session.serveMetrics(*parsed.metrics);
@@ -381,6 +434,10 @@ int programCommand(const std::vector<std::string>& arguments) {
                               minutesText(finished.elapsedMinutes()) + " min";
     forget();
     session.close(RunEndReason::StopNotConfirmed);
+    // The run's last notices go out (and their outcomes join its record) before the record is
+    // written for the last time.
+    notifier.waitForOutcomes(kNotificationsLastWait);
+    notifier.giveUpUnfinished();
 
     // Whether the run's log and record were kept whole.
     bool kept = true;

@@ -64,6 +64,7 @@ void RunRecorder::runStarted(const RunStart& start) {
     startedAt_ = start.startedAt;
     blindLimit_ = start.blindStopLimit;
     key_ = writer_.beginRun(std::move(record));
+    startedAtOf_[*key_] = startedAt_;
     const QLocale c = QLocale::c();
     QString text = start.kind == RunKind::Programme
                        ? QStringLiteral("Programme of %1 step(s), %2 min")
@@ -206,6 +207,13 @@ void RunRecorder::noticeShown(const QString& kind, const QString& text) {
     // is told later concerns no run.
     if (key_ || (lastKey_ && endedAt_.secsTo(currentDateTime()) <= kToldWithTheEnd.count())) {
         lateEvent(kind, text);
+    }
+}
+
+void RunRecorder::eventOfRun(std::uint64_t run, const QString& kind, const QString& text) {
+    const auto started = startedAtOf_.find(run);
+    if (started != startedAtOf_.end()) {
+        writer_.addEvent(run, {started->second.msecsTo(currentDateTime()), kind, text});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "core/archive_writer.h"
@@ -29,6 +30,9 @@ class RunRecorder final : public RunObserver, public LinkObserver {
     // A notice shown to the operator during the run, and an alarm's acknowledgement.
     void noticeShown(const QString& kind, const QString& text);
     void alarmAcknowledged(const QString& text);
+    // An event of the run `run` (a key recording() or recorded() gave), going on or ended, timed
+    // now: what is learnt of a run later (a notification sent) joins its record.
+    void eventOfRun(std::uint64_t run, const QString& kind, const QString& text);
     // Whether a run is being recorded, and its archive key.
     std::optional<std::uint64_t> recording() const { return key_; }
     // The run being recorded, or else the last one recorded.
@@ -69,7 +73,8 @@ class RunRecorder final : public RunObserver, public LinkObserver {
     std::optional<std::uint64_t> key_;      // the run being recorded
     std::optional<std::uint64_t> lastKey_;  // the run recorded last, once it has ended
     QDateTime startedAt_;
-    QDateTime endedAt_;  // when the last run ended
+    std::map<std::uint64_t, QDateTime> startedAtOf_;  // every run recorded, by its key
+    QDateTime endedAt_;                               // when the last run ended
     // Notices this soon after a run's end are about its end, and join its record.
     static constexpr std::chrono::seconds kToldWithTheEnd{10};
     std::chrono::seconds blindLimit_{0};

@@ -14,6 +14,9 @@ packages=(
   # Qt HTTP Server for /metrics; its CMake package also needs Qt WebSockets, which Debian's
   # qt6-httpserver-dev does not pull in.
   qt6-httpserver-dev qt6-websockets-dev
+  # Notifications: e-mail through the lab's SMTP server (libcurl); the tests start a D-Bus session
+  # bus of their own (dbus-daemon).
+  libcurl4-openssl-dev dbus
   python3-yaml  # the check of the Prometheus alert rules (tests/metrics)
   python3-jsonschema  # the check of the programme files' schema (tests/packaging)
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -20,6 +20,8 @@
 
 #include <chrono>
 
+#include "support/event_wait.h"
+
 namespace lumas::test {
 
 struct CommandRun {
@@ -31,11 +33,15 @@ struct CommandRun {
 
 // The environment of every run: the C locale, so that read-outs use a decimal point, and the
 // settings folder `configHome` (XDG_CONFIG_HOME) when one is given, so that no user's settings
-// file is read.
+// file is read. The session bus is the test's own (LUMAS_TEST_SESSION_BUS) or none, so that no
+// run notifies the desktop of whoever runs the tests.
 inline QProcessEnvironment lumasctlEnvironment(const QString& configHome = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    const QString testBus = environment.value(QStringLiteral("LUMAS_TEST_SESSION_BUS"),
+                                              QStringLiteral("unix:path=/nonexistent/bus"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), testBus);
     if (!configHome.isEmpty()) {
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     }
@@ -104,9 +110,18 @@ class LumasctlProcess {
         ::kill(static_cast<pid_t>(process_.processId()), signalNumber);
     }
 
+    // Serves the test's own events (a server the test runs) until the process has ended, at most
+    // `timeoutMs`; whether it ended.
+    bool waitServingEvents(int timeoutMs) {
+        return waitUntilAfterEvents([this] { return process_.state() == QProcess::NotRunning; },
+                                    timeoutMs);
+    }
+
     // Waits for the end (lumasctl must never hang) and returns what it did.
     CommandRun finish(int timeoutMs = 20000) {
-        EXPECT_TRUE(process_.waitForFinished(timeoutMs)) << "lumasctl must never hang";
+        if (process_.state() != QProcess::NotRunning) {  // not seen ending while events were served
+            EXPECT_TRUE(process_.waitForFinished(timeoutMs)) << "lumasctl must never hang";
+        }
         CommandRun run;
         run.exitCode = process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
         run.out = out_ + QString::fromUtf8(process_.readAllStandardOutput());

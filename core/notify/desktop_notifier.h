@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Lumas developers
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+
+namespace lumas {
+
+// Shows desktop notifications through the freedesktop notification service on a D-Bus bus (the
+// session bus, as a rule). The call does not wait for the service: what became of it comes with
+// finished() on the owner's thread, after at most the call's time-out. No bus or no service is an
+// outcome like any other, never an error.
+class DesktopNotifier final : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds kCallTimeout{5000};
+
+    explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
+                             std::chrono::milliseconds timeout = kCallTimeout);
+
+    // Asks the service to show `summary` and `body`; `urgent` ones stay until the user closes
+    // them. The outcome comes later with finished(`ticket`).
+    std::uint64_t show(const QString& summary, const QString& body, bool urgent);
+    // Calls whose outcome has not been delivered yet.
+    std::size_t outstanding() const { return outstanding_; }
+
+  signals:
+    void finished(std::uint64_t ticket, bool shown, const QString& detail);
+
+  private:
+    void deliver(std::uint64_t ticket, bool shown, const QString& detail);
+
+    QDBusConnection bus_;
+    std::chrono::milliseconds timeout_;
+    std::uint64_t nextTicket_ = 1;
+    std::size_t outstanding_ = 0;
+};
+
+}  // namespace lumas

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 Lumas developers
+#include "core/notify/run_notifications.h"
+
+#include <QLocale>
+
+#include <utility>
+
+#include "core/archive_writer.h"
+#include "core/chamber_control.h"
+#include "core/notify/notifier.h"
+#include "core/number_text.h"
+#include "core/run_recorder.h"
+#include "core/run_texts.h"
+
+namespace lumas {
+
+RunNotifications::RunNotifications(Send send, std::chrono::milliseconds linkLostAfter)
+    : send_(std::move(send)), linkLostAfter_(linkLostAfter) {
+    linkLostTimer_.setSingleShot(true);
+    linkLostTimer_.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&linkLostTimer_, &QTimer::timeout, [this] { linkLostTooLong(); });
+}
+
+void RunNotifications::tell(Notice::Kind kind, QString what, std::optional<double> reading,
+                            QDateTime at) {
+    Notice notice;
+    notice.kind = kind;
+    // Between runs the notice names the chamber alone: no run is concerned.
+    notice.port = running_ && !runPort_.isEmpty() ? runPort_ : port();
+    if (running_) {
+        notice.run = currentRun();
+    }
+    notice.what = std::move(what);
+    notice.reading = reading;
+    notice.at = std::move(at);
+    send_(notice);
+}
+
+void RunNotifications::runStarted(const RunStart& start) {
+    running_ = true;
+    runPort_ = start.devicePath;
+    blindLimit_ = start.blindStopLimit;
+    lastReading_.reset();
+    stopNotConfirmedTold_ = false;
+}
+
+void RunNotifications::reading(const RunReading& reading) {
+    if (reading.temperature) {
+        lastReading_ = reading.temperature;
+    }
+}
+
+void RunNotifications::stopAsked(RunEndReason) {
+    stopNotConfirmedTold_ = false;
+}
+
+void RunNotifications::stopConfirmed() {
+    stopNotConfirmedTold_ = false;
+}
+
+void RunNotifications::stopNotConfirmed() {
+    if (std::exchange(stopNotConfirmedTold_, true)) {
+        return;
+    }
+    tell(Notice::Kind::StopNotConfirmed,
+         QStringLiteral("A Stop was sent several times and the controller does not report "
+                        "Stopped: the chamber may still be running. Lumas keeps sending the Stop."),
+         lastReading_, currentDateTime());
+}
+
+void RunNotifications::emergencyCutOff(double celsius, double threshold, const QDateTime& at) {
+    tell(
+        Notice::Kind::EmergencyCutOff,
+        QStringLiteral("The emergency cut-off fired: %1 °C is above the threshold of %2 °C. "
+                       "The controller is being stopped.")
+            .arg(oneDecimalText(celsius, QLocale::c()), generalNumberText(threshold, QLocale::c())),
+        celsius, at);
+}
+
+void RunNotifications::limitAlarm(const LimitAlarm& alarm) {
+    tell(Notice::Kind::LimitAlarm,
+         texts::limitAlarm(alarm, QLocale::c()) + QStringLiteral(" The run goes on."),
+         alarm.reading, alarm.at);
+}
+
+void RunNotifications::runEnded(const RunEnd& end) {
+    QString reason = runEndReasonText(end.reason, blindLimit_);
+    if (end.reason == RunEndReason::StopNotConfirmed && end.stopAskedFor) {
+        reason += QStringLiteral(" (the Stop was asked: ") +
+                  runEndReasonText(*end.stopAskedFor, blindLimit_) + u')';
+    }
+    tell(Notice::Kind::RunEnded, QStringLiteral("The run ended: %1.").arg(reason), lastReading_,
+         end.at.isValid() ? end.at : currentDateTime());
+    running_ = false;
+}
+
+void RunNotifications::linkUp() {
+    linkLostTimer_.stop();
+}
+
+void RunNotifications::linkLost(Loss why) {
+    lostHow_ = why;
+    lostAt_ = currentDateTime();
+    linkLostTimer_.start(linkLostAfter_);
+}
+
+void RunNotifications::linkLostTooLong() {
+    const QString minutes =
+        texts::minutesText(static_cast<double>(linkLostAfter_.count()) / 60000.0, QLocale::c());
+    const QString what =
+        lostHow_ == Loss::NoReply
+            ? QStringLiteral(
+                  "No reply from the controller for %1 min (since %2); Lumas keeps "
+                  "trying.")
+            : QStringLiteral(
+                  "The device went away %1 min ago (at %2) and has not come back; "
+                  "Lumas keeps trying to open it.");
+    tell(Notice::Kind::LinkLost,
+         what.arg(minutes, lostAt_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), lastReading_,
+         lostAt_);
+}
+
+void attachNotifications(RunNotifications& notifications, ChamberControl& chamber) {
+    notifications.port = [&chamber] { return QString::fromStdString(chamber.devicePath()); };
+    chamber.run().addObserver(&notifications);
+    chamber.addLinkObserver(&notifications);
+}
+
+void detachNotifications(RunNotifications& notifications, ChamberControl& chamber) {
+    chamber.run().removeObserver(&notifications);
+    chamber.removeLinkObserver(&notifications);
+    notifications.port = [] { return QString(); };
+}
+
+QMetaObject::Connection recordNotices(RunNotifications& notifications, Notifier& notifier,
+                                      RunRecorder& recorder, ArchiveWriter& archive) {
+    notifications.currentRun = [&recorder, &archive] {
+        NoticeRun run;
+        run.record = recorder.recorded();
+        if (run.record) {
+            run.number = archive.idOf(*run.record);
+        }
+        return run;
+    };
+    return QObject::connect(
+        &notifier, &Notifier::outcome, &notifier, [&recorder](const NotificationOutcome& outcome) {
+            if (outcome.notice.run.record) {
+                recorder.eventOfRun(*outcome.notice.run.record, QStringLiteral("notification"),
+                                    texts::notificationOutcomeText(outcome));
+            }
+        });
+}
+
+}  // namespace lumas
