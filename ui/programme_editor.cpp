@@ -412,6 +412,27 @@ class ProgrammeTable final : public QTableView {
     }
 
   protected:
+    // Moving on from the last cell stays there rather than going round to the first row, so that
+    // Insert then adds after the row the operator was on; moving back from the first cell alike.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex current = currentIndex();
+        const QModelIndex moved = QTableView::moveCursor(action, modifiers);
+        const bool wrapped = current.isValid() && moved.isValid() &&
+                             ((action == MoveNext && moved.row() < current.row()) ||
+                              (action == MovePrevious && moved.row() > current.row()));
+        return wrapped ? current : moved;
+    }
+
+    // Enter or Tab in the last cell closes its editor and leaves the cell current.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool onward = hint == QAbstractItemDelegate::EditNextItem;
+        if ((onward || hint == QAbstractItemDelegate::EditPreviousItem) &&
+            moveCursor(onward ? MoveNext : MovePrevious, Qt::NoModifier) == currentIndex()) {
+            hint = QAbstractItemDelegate::NoHint;
+        }
+        QTableView::closeEditor(editor, hint);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState &&

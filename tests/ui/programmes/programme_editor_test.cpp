@@ -317,6 +317,33 @@ class ProgrammeEditorTest : public QObject {
         QCOMPARE(editor->cellText(0, ProgrammeEditor::TemperatureColumn), QStringLiteral("30"));
     }
 
+    // Enter in the last row's last cell stays in that row (it does not go round to row 1), so that
+    // Insert adds the next step after it.
+    void enterInTheLastCellStaysInTheLastRow() {
+        auto editor = makeEditor();
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        typeRow(*editor, {"25", "", "", "10"});
+        typeRow(*editor, {"40", "", "", "20"});
+        QTableView& table = editor->table();
+        table.setFocus();
+        const QModelIndex last = table.model()->index(1, ProgrammeEditor::BandColumn);
+        table.setCurrentIndex(last);
+        QTest::keyClick(&table, Qt::Key_Return);  // opens the band's editor
+        QVERIFY(QApplication::focusWidget() != &table);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(editor->cellText(1, ProgrammeEditor::BandColumn), QStringLiteral("2"));
+        QCOMPARE(table.currentIndex().row(), 1);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QCOMPARE(editor->rowCount(), 3);
+        QCOMPARE(editor->cellText(0, ProgrammeEditor::TemperatureColumn), QStringLiteral("25"));
+        QCOMPARE(editor->cellText(1, ProgrammeEditor::TemperatureColumn), QStringLiteral("40"));
+        QCOMPARE(editor->cellText(2, ProgrammeEditor::TemperatureColumn), QString());
+    }
+
     // Close asks about changes not saved and stays open when they are kept; Save writes them.
     void closeAsksAboutChangesNotSaved() {
         auto editor = makeEditor();
