@@ -807,7 +807,8 @@ void TForm1::showEditor(const ProgrammeDocument& document, const QString& path) 
             [this](const ProgrammeDocument& used, const QString& from) {
                 return logic_->showProgramme(used, from);
             },
-            messages_, this);
+            // The editor's own boxes stand in front of the editor, not of this window.
+            ownMessages_ != nullptr ? nullptr : messages_, this);
         // Closed, it is gone: the next one starts afresh.
         programmeEditor_->setAttribute(Qt::WA_DeleteOnClose);
         connect(programmeEditor_, &ProgrammeEditor::saved, this,

@@ -981,11 +981,17 @@ bool ProgrammeEditor::use() {
 
 bool ProgrammeEditor::save() {
     finishEditing();
-    return path_.isEmpty() ? saveAs() : saveTo(path_);
+    if (path_.isEmpty()) {
+        return saveAs();
+    }
+    return maySave() && write(path_);
 }
 
 bool ProgrammeEditor::saveAs() {
     finishEditing();
+    if (!maySave()) {
+        return false;
+    }
     const QString folder = programmesFolder();
     QDir().mkpath(folder);
     QString suggested = name_->text().trimmed();
@@ -1004,11 +1010,15 @@ bool ProgrammeEditor::saveAs() {
     if (QFileInfo(chosen).suffix().isEmpty()) {
         chosen += QStringLiteral(".json");
     }
-    return saveTo(chosen);
+    return write(chosen);
 }
 
 bool ProgrammeEditor::saveTo(const QString& path) {
     finishEditing();
+    return maySave() && write(path);
+}
+
+bool ProgrammeEditor::maySave() {
     // A file holds numbers, and a step ramps one way: what the file cannot hold is not written.
     std::vector<ProgrammeFault> unwritable = typingFaults_;
     for (int r = 0; r < rowCount(); ++r) {
@@ -1025,13 +1035,14 @@ bool ProgrammeEditor::saveTo(const QString& path) {
                            programmeFaultText(unwritable.front()));
         return false;
     }
-    if (!faults_.empty() &&
-        !messages().confirm(
-            QStringLiteral("The programme has faults, and cannot be used until they are "
-                           "corrected:\r%1\rSave it anyway?")
-                .arg(programmeFaultText(faults_.front())))) {
-        return false;
-    }
+    return faults_.empty() ||
+           messages().confirm(
+               QStringLiteral("The programme has faults, and cannot be used until they are "
+                              "corrected:\r%1\rSave it anyway?")
+                   .arg(programmeFaultText(faults_.front())));
+}
+
+bool ProgrammeEditor::write(const QString& path) {
     if (const std::optional<QString> failure = saveProgrammeFile(path, document())) {
         messages().warning(*failure);
         return false;

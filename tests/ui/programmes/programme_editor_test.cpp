@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <optional>
@@ -342,6 +343,41 @@ class ProgrammeEditorTest : public QObject {
         QCOMPARE(editor->cellText(0, ProgrammeEditor::TemperatureColumn), QStringLiteral("25"));
         QCOMPARE(editor->cellText(1, ProgrammeEditor::TemperatureColumn), QStringLiteral("40"));
         QCOMPARE(editor->cellText(2, ProgrammeEditor::TemperatureColumn), QString());
+    }
+
+    // Save (Ctrl+S) of a programme not yet saved checks it before asking for a file name: what a
+    // file cannot hold is refused at once, and a programme with faults asks first, so that the
+    // file dialog opens only for a programme that is to be written.
+    void saveChecksTheProgrammeBeforeAskingForAFile() {
+        auto editor = makeEditor();
+        editor->show();
+        QStringList dialogs;  // the modal windows opened, each cancelled
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [&dialogs] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogs << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        cancel.start(10);
+
+        typeRow(*editor, {"25", "", "", "ten"});
+        QVERIFY(!editor->save());  // Ctrl+S
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(messages_.shown.size(), std::size_t{1});
+        QCOMPARE(messages_.shown.back().kind, QStringLiteral("warning"));
+        QVERIFY(messages_.shown.back().text.contains(QStringLiteral("cannot be saved")));
+
+        editor->setCellText(0, ProgrammeEditor::HoldColumn, QStringLiteral("0"));  // a fault
+        QVERIFY(!editor->faults().empty());
+        messages_.confirmAnswer = false;
+        QVERIFY(!editor->save());
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(messages_.shown.back().kind, QStringLiteral("confirm"));
+
+        messages_.confirmAnswer = true;  // saved anyway: now the file is asked for
+        QVERIFY(!editor->save());
+        QCOMPARE(dialogs, QStringList{QStringLiteral("QFileDialog")});
     }
 
     // Close asks about changes not saved and stays open when they are kept; Save writes them.
