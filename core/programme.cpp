@@ -126,6 +126,30 @@ bool Programme::hasRepeats() const {
     });
 }
 
+int Programme::cycleCount() const {
+    if (!hasRepeats()) {
+        return stepCount();
+    }
+    const std::vector<ProgrammeRow>& rows = document_.rows;
+    // A repeat lies within a later repeat when its row is among that one's rows.
+    const auto nested = [&rows](std::size_t index) {
+        const auto row = static_cast<int>(index) + 1;
+        return std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(index) + 1, rows.end(),
+                           [row](const ProgrammeRow& later) {
+                               const auto* repeat = std::get_if<ProgrammeRepeat>(&later);
+                               return repeat != nullptr && repeat->from <= row && row <= repeat->to;
+                           });
+    };
+    int cycles = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (const auto* repeat = std::get_if<ProgrammeRepeat>(&rows[index]);
+            repeat != nullptr && !nested(index)) {
+            cycles += repeat->times;
+        }
+    }
+    return cycles;
+}
+
 std::variant<Programme, ProgrammeFault> Programme::fromFields(const StepTemperatures& temperatures,
                                                               const StepHoldMinutes& holdMinutes,
                                                               const ProgrammeLimits& limits) {

@@ -163,6 +163,11 @@ class Programme {
     const ProgrammeStep& step(int step) const {
         return steps_.at(static_cast<std::size_t>(step - 1));
     }
+    // The cycles the programme runs, as the info panel's "Total Cycles" shows them: the passes of
+    // its outermost repeats added up (a repeat of rows 2-3 ten times is 10 cycles, however many
+    // steps it unrolls to). A programme without repeats, such as the twelve fields', runs each
+    // step once as a cycle of its own: its steps.
+    int cycleCount() const;
     // The steps as written that come after the programme's end but carry a hold time (1-based).
     const std::vector<int>& stepsNotRun() const { return stepsNotRun_; }
 

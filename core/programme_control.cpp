@@ -138,7 +138,7 @@ void MainFormLogic::startProgramme(const Programme& programme,
         return;
     }
     drawnBehindPlan_ = 0.0;
-    ui_.lTotal.setText(QString::number(state().StepCount));
+    ui_.lTotal.setText(QString::number(programme.cycleCount()));
     // Off and on again: every start redraws the target curve and leaves the box ticked.
     ui_.chkTargetTemp.setChecked(false);
     ui_.chkTargetTemp.setChecked(true);

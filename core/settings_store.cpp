@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "core/ini_file.h"
@@ -36,16 +35,6 @@ QString holdTimeKey(int step) {
     return QStringLiteral("t%1").arg(step + 1);
 }
 
-// The integer part of `value`, truncated toward zero, held to the range of int; NaN gives 0.
-int wholeNumber(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double lowest = std::numeric_limits<int>::min();
-    constexpr double highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::trunc(std::clamp(value, lowest, highest)));
-}
-
 // Where a window of `window` pixels sits when centred in `screen` pixels.
 int centredOffset(int screen, int window) {
     return (screen - window) / 2;
@@ -62,6 +51,19 @@ std::optional<double> decimalIn(QString text) {
     bool ok = false;
     const double value = form.toDouble(text, &ok);
     if ((!ok && !std::isinf(value)) || std::isnan(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A temperature kept in the file (T1..T12, SingleSP): a decimal number without an exponent, so that
+// "1e3" is not taken for 1000 °C. Anything else is not a number.
+std::optional<double> temperatureIn(const QString& text) {
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        return std::nullopt;
+    }
+    const std::optional<double> value = decimalIn(text);
+    if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
     return value;
@@ -221,12 +223,15 @@ StartupSettings loadStartupSettings(const QString& path, QSize screenSize, QSize
     }
     for (int step = 0; step < kProgrammeSteps; ++step) {
         const auto i = static_cast<std::size_t>(step);
-        const std::optional<double> temperature =
-            decimalIn(file.readString(kTemperatures, temperatureKey(step), QString()).trimmed());
-        values.temperatures[i] = temperature && std::isfinite(*temperature) ? *temperature : 0.0;
+        values.temperatures[i] =
+            temperatureIn(file.readString(kTemperatures, temperatureKey(step), QString()).trimmed())
+                .value_or(0.0);
         values.holdTimes[i] = file.readInteger(kHoldTime, holdTimeKey(step), 0);
     }
-    values.singleSetPoint = file.readInteger(kTemperatures, QStringLiteral("SingleSP"), 0);
+    values.singleSetPoint =
+        temperatureIn(
+            file.readString(kTemperatures, QStringLiteral("SingleSP"), QString()).trimmed())
+            .value_or(0.0);
     values.singleSetPointChosen = file.hasKey(kTemperatures, QStringLiteral("SingleSP"));
     values.singleAlarm = alarmLimitsIn(file, QStringLiteral("Single"));
     values.programmeAlarm = alarmLimitsIn(file, QStringLiteral("Programme"));
@@ -253,8 +258,8 @@ SaveResult saveOnClose(const QString& path, const StoredSettings& values) {
                          temperatureText(values.temperatures[i]));
     }
     if (values.singleSetPointChosen) {
-        file.writeInteger(kTemperatures, QStringLiteral("SingleSP"),
-                          wholeNumber(values.singleSetPoint));
+        file.writeString(kTemperatures, QStringLiteral("SingleSP"),
+                         temperatureText(values.singleSetPoint));
     }
     for (int step = 0; step < kProgrammeSteps; ++step) {
         file.writeInteger(kHoldTime, holdTimeKey(step),

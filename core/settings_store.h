@@ -49,7 +49,7 @@ struct StoredSettings {
     int posLeft = 0;   // window left, pixels
     QSize windowSize;  // Width, Height: the window's inner size, pixels; invalid when not stored
     StepTemperatures temperatures{};  // T1..T12, °C with their decimals
-    double singleSetPoint = 0.0;      // SingleSP, whole °C
+    double singleSetPoint = 0.0;      // SingleSP, °C with its decimal
     // SingleSP holds a set point the operator chose: read, the key is in the file; written, only
     // then is it written (a value nobody chose is not kept to be sent later).
     bool singleSetPointChosen = false;
@@ -113,12 +113,12 @@ StartupSettings loadStartupSettings(const QString& path, QSize screenSize, QSize
 
 constexpr int kLargestStoredSide = 100000;
 
-// Close: writes PosTop, PosLeft, Width and Height (when the size is valid), SingleSP and t1..t12,
-// each as a whole number (the integer part, truncated toward zero with the sign kept), and T1..T12
-// with their decimals, written with a decimal point in every locale (a whole temperature without
-// one: "40", "40.5", "-0.25"; a value that is not finite as 0), and saves the file. T1..T12 are
-// read back with a point or a comma, so files written with a whole number in them still read as
-// before. EmergencyTemp is not written here; its dialog writes it.
+// Close: writes PosTop, PosLeft, Width and Height (when the size is valid) and t1..t12, each as a
+// whole number (the integer part, truncated toward zero with the sign kept), and SingleSP (when
+// chosen) and T1..T12 with their decimals, written with a decimal point in every locale (a whole
+// temperature without one: "40", "40.5", "-0.25"; a value that is not finite as 0), and saves the
+// file. SingleSP and T1..T12 are read back with a point or a comma, so files written with a whole
+// number in them still read as before. EmergencyTemp is not written here; its dialog writes it.
 SaveResult saveOnClose(const QString& path, const StoredSettings& values);
 
 // Temperatures/EmergencyTemp as EmergencyThresholdSetting describes it. `locale` gives the

@@ -166,7 +166,7 @@ struct MainWindowPorts {
     TextDisplay& lCS;               // run state on the Basic control tab
     TextDisplay& lCS2;              // run state on the Advanced control tab
     TextDisplay& lFinish;           // "Finish in" minutes
-    TextDisplay& lTotal;            // "Total Cycles"
+    TextDisplay& lTotal;            // "Total Cycles": the programme's cycles
     TextDisplay& statusConnection;  // status bar panel 0
     TextDisplay& statusWarning;     // status bar panel 1
     TextDisplay& statusRun;         // status bar panel 2: the run's state and progress

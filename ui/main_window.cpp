@@ -292,14 +292,20 @@ QWidget* TForm1::buildBasicTab() {
 QWidget* TForm1::buildAdvancedTab() {
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
+    // Tight margins and rows leave room for the step line to wrap over three lines while Start and
+    // Stop stay in view at the window's first size.
+    column->setContentsMargins(6, 4, 6, 4);
     column->setSpacing(4);
 
     auto* temperatures = new QGroupBox(QStringLiteral("Temp. °C"), tab);
     auto* holds = new QGroupBox(QStringLiteral("Hold Time [min]"), tab);
     auto* temperatureGrid = new QGridLayout(temperatures);
     auto* holdGrid = new QGridLayout(holds);
-    temperatureGrid->setVerticalSpacing(1);
-    holdGrid->setVerticalSpacing(1);
+    for (QGridLayout* grid : {temperatureGrid, holdGrid}) {
+        grid->setVerticalSpacing(1);
+        const QMargins margins = grid->contentsMargins();
+        grid->setContentsMargins(margins.left(), 4, margins.right(), 4);
+    }
     const QFont rowFont = windowFont(QStringLiteral("Arial"), 13);
     for (int k = 0; k < kProgrammeSteps; ++k) {
         // The programme's range; T9 takes no minus sign.
@@ -353,6 +359,7 @@ QWidget* TForm1::buildAdvancedTab() {
 
     auto* info = new QGroupBox(QStringLiteral("Info Panel"), tab);
     auto* infoGrid = new QGridLayout(info);
+    infoGrid->setVerticalSpacing(2);
     lTotal = infoValue(info, "lTotal");
     lFinish = infoValue(info, "lFinish");
     lCS = infoValue(info, "lCS");
@@ -362,10 +369,13 @@ QWidget* TForm1::buildAdvancedTab() {
     infoGrid->addWidget(lFinish, 1, 1);
     infoGrid->addWidget(new QLabel(QStringLiteral("Controller Status:"), info), 2, 0);
     infoGrid->addWidget(lCS, 2, 1);
-    // The step that runs and the time left in it; wraps within the panel.
+    // The step that runs and the time left in it; wraps within the panel, which keeps room for
+    // three lines of it so that Start and Stop do not move as it changes.
     lStep = infoValue(info, "lStep");
     lStep->setWordWrap(true);
     lStep->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lStep->setMinimumHeight(3 * lStep->fontMetrics().lineSpacing());
+    lStep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     infoGrid->addWidget(lStep, 3, 0, 1, 2);
     chkTargetTemp = new QCheckBox(QStringLiteral("Show Target Temperature Curve"), info);
     chkTargetTemp->setObjectName(QStringLiteral("chkTargetTemp"));
@@ -852,7 +862,8 @@ void TForm1::showEditor(const ProgrammeDocument& document, const QString& path) 
             [this](const ProgrammeDocument& used, const QString& from) {
                 return logic_->showProgramme(used, from);
             },
-            messages_, this);
+            // The editor's own boxes stand in front of the editor, not of this window.
+            ownMessages_ != nullptr ? nullptr : messages_, this);
         // Closed, it is gone: the next one starts afresh.
         programmeEditor_->setAttribute(Qt::WA_DeleteOnClose);
         connect(programmeEditor_, &ProgrammeEditor::saved, this,

@@ -156,9 +156,20 @@ PortSelectionDialog::PortSelectionDialog(QWidget* owner, PortConnector connectTo
     bClose->setAutoDefault(false);
     connect(bClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Whichever the operator touched last is the port Connect uses: picking from the list empties
-    // the typed field.
+    // Whichever the operator touched last is the port Connect uses, and the dialog shows only that
+    // one: picking from the list empties the typed field, typing a port takes the highlight off
+    // the list.
     connect(COMList, &QListWidget::itemPressed, ePortPath, &QLineEdit::clear);
+    connect(COMList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!COMList->selectedItems().isEmpty()) {
+            ePortPath->clear();
+        }
+    });
+    connect(ePortPath, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty()) {
+            COMList->clearSelection();
+        }
+    });
     connect(COMList, &QListWidget::itemActivated, this, &PortSelectionDialog::bConnectClick);
     connect(chkReconnectAtStart, &QCheckBox::toggled, this, [this](bool on) {
         const SaveResult saved = writeReconnectAtStart(settingsPath_, on);
@@ -236,9 +247,9 @@ void PortSelectionDialog::FormShow() {
             lastRow = COMList->count() - 1;
         }
     }
-    if (!lastPort.isEmpty() && lastRow < 0) {
-        ePortPath->setText(lastPort);
-    }
+    // The typed field holds only what the operator types now: a port used last that is not listed
+    // is not put in it, as it would be used in place of the port highlighted in the list.
+    ePortPath->clear();
     fitWidthToEntries();
     if (COMList->count() > 0) {
         COMList->setCurrentRow(lastRow >= 0 ? lastRow : COMList->count() - 1);

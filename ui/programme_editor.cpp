@@ -422,6 +422,27 @@ class ProgrammeTable final : public QTableView {
     }
 
   protected:
+    // Moving on from the last cell stays there rather than going round to the first row, so that
+    // Insert then adds after the row the operator was on; moving back from the first cell alike.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const QModelIndex current = currentIndex();
+        const QModelIndex moved = QTableView::moveCursor(action, modifiers);
+        const bool wrapped = current.isValid() && moved.isValid() &&
+                             ((action == MoveNext && moved.row() < current.row()) ||
+                              (action == MovePrevious && moved.row() > current.row()));
+        return wrapped ? current : moved;
+    }
+
+    // Enter or Tab in the last cell closes its editor and leaves the cell current.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool onward = hint == QAbstractItemDelegate::EditNextItem;
+        if ((onward || hint == QAbstractItemDelegate::EditPreviousItem) &&
+            moveCursor(onward ? MoveNext : MovePrevious, Qt::NoModifier) == currentIndex()) {
+            hint = QAbstractItemDelegate::NoHint;
+        }
+        QTableView::closeEditor(editor, hint);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         if (enter && event->modifiers() == Qt::NoModifier && state() != EditingState &&
@@ -974,11 +995,17 @@ bool ProgrammeEditor::use() {
 
 bool ProgrammeEditor::save() {
     finishEditing();
-    return path_.isEmpty() ? saveAs() : saveTo(path_);
+    if (path_.isEmpty()) {
+        return saveAs();
+    }
+    return maySave() && write(path_);
 }
 
 bool ProgrammeEditor::saveAs() {
     finishEditing();
+    if (!maySave()) {
+        return false;
+    }
     const QString folder = programmesFolder();
     QDir().mkpath(folder);
     QString suggested = name_->text().trimmed();
@@ -997,11 +1024,15 @@ bool ProgrammeEditor::saveAs() {
     if (QFileInfo(chosen).suffix().isEmpty()) {
         chosen += QStringLiteral(".json");
     }
-    return saveTo(chosen);
+    return write(chosen);
 }
 
 bool ProgrammeEditor::saveTo(const QString& path) {
     finishEditing();
+    return maySave() && write(path);
+}
+
+bool ProgrammeEditor::maySave() {
     // A file holds numbers, and a step ramps one way: what the file cannot hold is not written.
     std::vector<ProgrammeFault> unwritable = typingFaults_;
     for (int r = 0; r < rowCount(); ++r) {
@@ -1018,13 +1049,14 @@ bool ProgrammeEditor::saveTo(const QString& path) {
                            programmeFaultText(unwritable.front()));
         return false;
     }
-    if (!faults_.empty() &&
-        !messages().confirm(
-            QStringLiteral("The programme has faults, and cannot be used until they are "
-                           "corrected:\r%1\rSave it anyway?")
-                .arg(programmeFaultText(faults_.front())))) {
-        return false;
-    }
+    return faults_.empty() ||
+           messages().confirm(
+               QStringLiteral("The programme has faults, and cannot be used until they are "
+                              "corrected:\r%1\rSave it anyway?")
+                   .arg(programmeFaultText(faults_.front())));
+}
+
+bool ProgrammeEditor::write(const QString& path) {
     if (const std::optional<QString> failure = saveProgrammeFile(path, document())) {
         messages().warning(*failure);
         return false;

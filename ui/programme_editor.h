@@ -123,8 +123,8 @@ class ProgrammeEditor final : public QWidget {
     // operator is told why).
     bool use();
     // Save writes to path() (asking for a file when there is none); Save As always asks.
-    // saveTo() writes to `path` without asking. False, with the operator told why, when nothing
-    // was written.
+    // saveTo() writes to `path` without asking. Each checks the programme first, before any file
+    // is asked for. False, with the operator told why, when nothing was written.
     bool save();
     bool saveAs();
     bool saveTo(const QString& path);
@@ -154,6 +154,11 @@ class ProgrammeEditor final : public QWidget {
     void finishEditing();
     int currentRow() const;
     void focusCell(int row, int column);
+    // Whether the programme may be written: a cell a file cannot hold is refused with a warning,
+    // and a programme with faults is written only when the operator says so.
+    bool maySave();
+    // Writes the programme to `path` and takes it as the editor's file.
+    bool write(const QString& path);
     // Whether changes not saved may be given up (the operator is asked).
     bool mayDiscardChanges();
     MessageBoxes& messages();

@@ -429,6 +429,21 @@ TEST_F(CoreOnSimulator, ProgrammeEndsAtTheFirstZeroHoldTimeAndSaysSoBeforeItStar
     EXPECT_EQ(window.enableCalls, 1);
 }
 
+// A programme of 12 steps in 5 cycles shows its cycles beside "Total Cycles", not its steps.
+TEST_F(CoreOnSimulator, TotalCyclesOfAProgrammeWithARepeatAreItsCycles) {
+    openLink();
+    ProgrammeDocument document;
+    document.rows = {ProgrammeStep{25, 1}, ProgrammeStep{40, 1}, ProgrammeStep{60, 1},
+                     ProgrammeRepeat{2, 3, 5}, ProgrammeStep{25, 1}};
+    ASSERT_EQ(logic.showProgramme(document, {}), std::nullopt);
+    logic.bStartMultiClick();
+    ASSERT_TRUE(logic.run().active());
+    EXPECT_EQ(logic.state().StepCount, 12);
+    EXPECT_EQ(window.lTotal.text, "5");
+    logic.bStopMultiClick();
+    stopAndConfirm();
+}
+
 TEST_F(CoreOnSimulator, TwelveStepsSwitchAtTheirBoundariesAcrossTheTickWrap) {
     openLink();
     std::vector<std::pair<double, int>> steps;

@@ -306,6 +306,44 @@ TEST(ProgrammeFile, NestedRepeatsUnrollWithTheirRowsAndCycles) {
     EXPECT_TRUE(programme.hasRepeats());
 }
 
+// "Total Cycles" counts the passes of the outermost repeats, not the steps they unroll to; a
+// programme without repeats counts its steps, as the twelve fields always have.
+TEST(ProgrammeFile, CyclesAreThePassesOfTheOutermostRepeats) {
+    struct Case {
+        const char* name;
+        std::vector<ProgrammeRow> rows;
+        int steps;
+        int cycles;
+    };
+    const std::vector<Case> cases = {
+        {"no repeats", {ProgrammeStep{10, 1}, ProgrammeStep{20, 1}, ProgrammeStep{30, 1}}, 3, 3},
+        {"12 steps in 5 cycles",
+         {ProgrammeStep{25, 1}, ProgrammeStep{-40, 1}, ProgrammeStep{85, 1},
+          ProgrammeRepeat{2, 3, 5}, ProgrammeStep{25, 1}},
+         12,
+         5},
+        {"nested: the outer repeat's passes",
+         {ProgrammeStep{10, 1}, ProgrammeStep{20, 1}, ProgrammeRepeat{2, 2, 3},
+          ProgrammeStep{30, 1}, ProgrammeRepeat{1, 4, 2}, ProgrammeStep{40, 1}},
+         11,
+         2},
+        {"two repeats one after the other",
+         {ProgrammeStep{10, 1}, ProgrammeRepeat{1, 1, 4}, ProgrammeStep{20, 1},
+          ProgrammeRepeat{3, 3, 3}},
+         7,
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgrammeDocument document;
+        document.rows = c.rows;
+        const auto made = Programme::fromDocument(document, defaultLimits());
+        ASSERT_TRUE(std::holds_alternative<Programme>(made));
+        EXPECT_EQ(std::get<Programme>(made).stepCount(), c.steps);
+        EXPECT_EQ(std::get<Programme>(made).cycleCount(), c.cycles);
+    }
+}
+
 // The example the package installs: ten cycles of -40 and 85 °C at 5 °C a minute between a step
 // at 25 °C and a 10-minute ramp back to it. The first ramp starts from 25 °C (65 °C, 13 min), every
 // other crosses 125 °C (25 min): 10 + (13 + 15 + 25 + 15) + 9 × (25 + 15 + 25 + 15) + 10.

@@ -208,25 +208,44 @@ TEST_F(SettingsStore, ValuesThatDoNotParseYieldDefaults) {
     EXPECT_EQ(csv.interval, 30);
 }
 
-TEST_F(SettingsStore, CloseStoresTheSingleSetPointAsAWholeNumberTruncatedTowardZero) {
+// The single set point keeps its decimal across a restart, as the programme temperatures do; a
+// whole number, as older files hold it, still reads.
+TEST_F(SettingsStore, CloseStoresTheSingleSetPointWithItsDecimal) {
     struct Case {
         double value;
         const char* stored;
     };
     const std::vector<Case> cases = {
-        {25.5, "25"},    {-10.5, "-10"}, {-0.5, "0"},          {0.9, "0"},
-        {499.99, "499"}, {-70.0, "-70"}, {1e12, "2147483647"}, {-1e12, "-2147483648"},
+        {37.5, "37.5"}, {-10.5, "-10.5"}, {0.9, "0.9"},
+        {25.0, "25"},   {-70.0, "-70"},   {399.9, "399.9"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        StoredSettings values;
-        values.singleSetPoint = c.value;
-        values.singleSetPointChosen = true;
-        ASSERT_TRUE(saveOnClose(path(), values).saved);
-        IniFile file(path());
-        ASSERT_EQ(file.load(), IniFile::LoadResult::Loaded);
-        EXPECT_EQ(file.readString("Temperatures", "SingleSP", "?"), c.stored);
+    for (const char* localeName : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(localeName);
+        const QLocale locale(QString::fromLatin1(localeName));
+        const QLocale before;
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.value);
+            StoredSettings values;
+            values.singleSetPoint = c.value;
+            values.singleSetPointChosen = true;
+            ASSERT_TRUE(saveOnClose(path(), values).saved);
+            IniFile file(path());
+            ASSERT_EQ(file.load(), IniFile::LoadResult::Loaded);
+            EXPECT_EQ(file.readString("Temperatures", "SingleSP", "?"), c.stored);
+            const StoredSettings loaded =
+                loadStartupSettings(path(), kScreen, kWindow, locale).values;
+            EXPECT_EQ(loaded.singleSetPoint, c.value);
+            EXPECT_TRUE(loaded.singleSetPointChosen);
+        }
+        QLocale::setDefault(before);
     }
+
+    ASSERT_TRUE(writeBytes(path(), "[Temperatures]\r\nSingleSP=37\r\n"));
+    EXPECT_EQ(loadStartupSettings(path(), kScreen, kWindow).values.singleSetPoint, 37.0);
+    ASSERT_TRUE(writeBytes(path(), "[Temperatures]\r\nSingleSP= 37,5 \r\n"));
+    EXPECT_EQ(loadStartupSettings(path(), kScreen, kWindow).values.singleSetPoint, 37.5);
+
     StoredSettings values;
     values.singleSetPoint = 37.9;
     values.singleSetPointChosen = true;
@@ -235,7 +254,7 @@ TEST_F(SettingsStore, CloseStoresTheSingleSetPointAsAWholeNumberTruncatedTowardZ
     values.posLeft = -3;
     ASSERT_TRUE(saveOnClose(path(), values).saved);
     const StoredSettings loaded = loadStartupSettings(path(), kScreen, kWindow).values;
-    EXPECT_EQ(loaded.singleSetPoint, 37.0);
+    EXPECT_EQ(loaded.singleSetPoint, 37.9);
     EXPECT_EQ(loaded.holdTimes[2], 45);
     EXPECT_EQ(loaded.posTop, 17);
     EXPECT_EQ(loaded.posLeft, -3);

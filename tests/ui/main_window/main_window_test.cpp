@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +180,45 @@ class MainWindowTest : public QObject {
             QVERIFY(total->heightForWidth(total->width()) <= total->height());
         }
         QCOMPARE(text(*makeWindow(settings), "lTotalTime"), QStringLiteral("119988 Minutes"));
+    }
+
+    // At the window's first size, the Advanced tab shows its Start and Stop whole while the step
+    // line of a running programme wraps over three lines, and the step line is shown whole.
+    void advancedTabKeepsItsButtonsInViewWhenTheStepLineWraps() {
+        auto window = makeWindow();
+        window->resize(TForm1::kClientWidth, TForm1::kClientHeight);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* tabs = child<QTabWidget>(*window, "PageControl1");
+        tabs->setCurrentIndex(1);
+        auto* step = child<QLabel>(*window, "lStep");
+        step->setText(
+            QStringLiteral("Step 105 of 210 (cycle 35 of 100), waiting for -40.0 ± 2.0 "
+                           "°C, now -37.5 °C, 15.5 min left in it"));
+        QTest::qWait(50);  // laid out again
+        QCOMPARE(window->size(), QSize(TForm1::kClientWidth, TForm1::kClientHeight));
+        QVERIFY2(step->height() >= step->heightForWidth(step->width()),
+                 qPrintable(QStringLiteral("%1 px high for %2")
+                                .arg(step->height())
+                                .arg(step->heightForWidth(step->width()))));
+        QVERIFY(step->heightForWidth(step->width()) >= 3 * step->fontMetrics().lineSpacing());
+        auto* page = qobject_cast<QScrollArea*>(tabs->currentWidget());
+        QVERIFY(page != nullptr);
+        window->grab().save(QStringLiteral("advanced_tab_wrapped_step.png"));
+        QVERIFY2(page->verticalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("the page scrolls by %1 px")
+                                .arg(page->verticalScrollBar()->maximum())));
+        for (const char* name : {"bStartMulti", "bStopMulti"}) {
+            auto* button = child<QPushButton>(*window, name);
+            const QRect shown(button->mapTo(page->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(page->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a view %6 px high")
+                                    .arg(QLatin1String(name))
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(shown.width())
+                                    .arg(shown.height())
+                                    .arg(page->viewport()->height())));
+        }
     }
 
     // The first size is the whole inner area, menu and status bar included; at the smallest size

@@ -375,9 +375,9 @@ void PortSelectionDialogTest::marksAndPreselectsThePortUsedLast_data() {
                             << "ttyS0  (last used)" << QString();
     QTest::newRow("none yet") << QString() << QStringList{"ttyS0", "ttyUSB0"} << "ttyUSB0"
                               << QString();
+    // The field is left empty: the highlighted port is the one Connect uses.
     QTest::newRow("typed, not listed")
-        << "/dev/pts/7" << QStringList{"ttyS0", "ttyUSB0"} << "ttyUSB0"
-        << "/dev/pts/7";
+        << "/dev/pts/7" << QStringList{"ttyS0", "ttyUSB0"} << "ttyUSB0" << QString();
 }
 
 void PortSelectionDialogTest::marksAndPreselectsThePortUsedLast() {
@@ -446,7 +446,10 @@ void PortSelectionDialogTest::aTypedPathIsUsedInsteadOfTheList() {
         &messages, [] { return Names{"ttyS0"}; });
     dialog.show();
     auto* typed = dialog.findChild<QLineEdit*>("ePortPath");
+    auto* list = dialog.findChild<QListWidget*>("COMList");
+    QCOMPARE(list->selectedItems().size(), 1);
     QTest::keyClicks(typed, QStringLiteral("  ") + path + QStringLiteral(" "));
+    QVERIFY2(list->selectedItems().isEmpty(), "the typed port is the one shown as chosen");
     QTest::mouseClick(dialog.findChild<QPushButton*>("bConnect"), Qt::LeftButton);
     if (opens) {
         QCOMPARE(connectedTo, QStringList{path});
@@ -463,7 +466,6 @@ void PortSelectionDialogTest::aTypedPathIsUsedInsteadOfTheList() {
     QVERIFY2(dialog.findChild<QPushButton*>("bConnect")->isEnabled(), "the operator corrects it");
 
     // Picking from the list empties the field, and the list's port is used.
-    auto* list = dialog.findChild<QListWidget*>("COMList");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(0)).center());
     QVERIFY(typed->text().isEmpty());

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <optional>
@@ -319,6 +320,68 @@ class ProgrammeEditorTest : public QObject {
         QTest::keyClick(&table, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(editor->rowCount(), 1);
         QCOMPARE(editor->cellText(0, ProgrammeEditor::TemperatureColumn), QStringLiteral("30"));
+    }
+
+    // Enter in the last row's last cell stays in that row (it does not go round to row 1), so that
+    // Insert adds the next step after it.
+    void enterInTheLastCellStaysInTheLastRow() {
+        auto editor = makeEditor();
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+        typeRow(*editor, {"25", "", "", "10"});
+        typeRow(*editor, {"40", "", "", "20"});
+        QTableView& table = editor->table();
+        table.setFocus();
+        const QModelIndex last = table.model()->index(1, ProgrammeEditor::BandColumn);
+        table.setCurrentIndex(last);
+        QTest::keyClick(&table, Qt::Key_Return);  // opens the band's editor
+        QVERIFY(QApplication::focusWidget() != &table);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(editor->cellText(1, ProgrammeEditor::BandColumn), QStringLiteral("2"));
+        QCOMPARE(table.currentIndex().row(), 1);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QCOMPARE(editor->rowCount(), 3);
+        QCOMPARE(editor->cellText(0, ProgrammeEditor::TemperatureColumn), QStringLiteral("25"));
+        QCOMPARE(editor->cellText(1, ProgrammeEditor::TemperatureColumn), QStringLiteral("40"));
+        QCOMPARE(editor->cellText(2, ProgrammeEditor::TemperatureColumn), QString());
+    }
+
+    // Save (Ctrl+S) of a programme not yet saved checks it before asking for a file name: what a
+    // file cannot hold is refused at once, and a programme with faults asks first, so that the
+    // file dialog opens only for a programme that is to be written.
+    void saveChecksTheProgrammeBeforeAskingForAFile() {
+        auto editor = makeEditor();
+        editor->show();
+        QStringList dialogs;  // the modal windows opened, each cancelled
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [&dialogs] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogs << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        cancel.start(10);
+
+        typeRow(*editor, {"25", "", "", "ten"});
+        QVERIFY(!editor->save());  // Ctrl+S
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(messages_.shown.size(), std::size_t{1});
+        QCOMPARE(messages_.shown.back().kind, QStringLiteral("warning"));
+        QVERIFY(messages_.shown.back().text.contains(QStringLiteral("cannot be saved")));
+
+        editor->setCellText(0, ProgrammeEditor::HoldColumn, QStringLiteral("0"));  // a fault
+        QVERIFY(!editor->faults().empty());
+        messages_.confirmAnswer = false;
+        QVERIFY(!editor->save());
+        QVERIFY2(dialogs.isEmpty(), qPrintable(dialogs.join(u',')));
+        QCOMPARE(messages_.shown.back().kind, QStringLiteral("confirm"));
+
+        messages_.confirmAnswer = true;  // saved anyway: now the file is asked for
+        QVERIFY(!editor->save());
+        QCOMPARE(dialogs, QStringList{QStringLiteral("QFileDialog")});
     }
 
     // Close asks about changes not saved and stays open when they are kept; Save writes them.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "core/clock.h"
 #include "core/programme_file.h"
 #include "core/settings_store.h"
+#include "dialog_support/modal_watch.h"
 #include "support/recorded_messages.h"
 #include "ui/chart_widget.h"
 #include "ui/main_window.h"
@@ -241,6 +243,33 @@ class ProgrammeFilesWindowTest : public QObject {
         const QList<QAction*> entries = window->recentProgrammesMenu()->actions();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.front()->data().toString(), copy);
+    }
+
+    // The editor's warnings stand in front of the editor: their box belongs to the editor's
+    // window, not to the main window, which would otherwise come up over the editor.
+    void theEditorsWarningsBelongToTheEditor() {
+        auto window = std::make_unique<TForm1>(clock_, settingsPath());  // the real boxes
+        window->show();
+        QVERIFY(window->openProgrammeFile(writeFile("cycling.json", kCycling)));
+        child<QPushButton>(*window, "bEditProgramme")->click();
+        ProgrammeEditor* editor = window->programmeEditor();
+        QVERIFY(editor != nullptr);
+        editor->setCellText(0, ProgrammeEditor::HoldColumn, QStringLiteral("ten"));
+
+        QWidget* owner = nullptr;
+        QString shown;
+        lumas::test::ModalWatch<QMessageBox> watch([&](QMessageBox& box) {
+            owner = box.parentWidget();
+            shown = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        QVERIFY(!editor->saveTo(dir_.filePath(QStringLiteral("unwritten.json"))));
+        QVERIFY(watch.seen());
+        QVERIFY2(shown.contains(QStringLiteral("cannot be saved")), qPrintable(shown));
+        QCOMPARE(owner, editor);
+        editor->setCellText(0, ProgrammeEditor::HoldColumn, QStringLiteral("10"));
+        QVERIFY(editor->saveTo(dir_.filePath(QStringLiteral("cycling.json"))));
+        QVERIFY(editor->close());
     }
 
     // A recent file that is gone is taken off the list with a plain message; nothing changes.
