@@ -249,7 +249,7 @@ int main(int argc, char* argv[]) {
     window.show();  // loads the settings into the core
     if (archive) {
         // Runs a forced end left open are closed first ("ended unexpectedly").
-        window.logic().recordRunsIn(*archive, archive->recovered(std::chrono::seconds(10)));
+        window.recordRunsIn(*archive, archive->recovered(std::chrono::seconds(10)));
     }
 
     // SIGTERM and SIGHUP (a logout, a service stop) close the window as Exit does, without a

@@ -203,6 +203,11 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     QString readoutText(double celsius) const;
     // `text` followed by the time it is told at: "...  [12/10/2026 2:05:09 PM]".
     QString stamped(const QString& text) const;
+    // Tells the operator `text` as a stamped notice that does not hold up monitoring (kept in the
+    // record of the run going on).
+    void notice(const QString& text) { messages_.notice(stamped(text)); }
+    // The recorder of runs, while runs are recorded.
+    RunRecorder* recorder() { return recorder_.get(); }
 
   private:
     // LinkObserver

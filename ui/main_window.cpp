@@ -96,19 +96,16 @@ QGroupBox* startStopGroup(QPushButton* start, QPushButton* stop, QWidget* parent
     return group;
 }
 
-// The alarm limits of a run, low and high; an empty field is off. `low` and `high` are made here.
-QWidget* alarmLimitsRow(QWidget* parent, MessageBoxes* messages, const QString& name,
-                        DecimalField*& low, DecimalField*& high) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
+// The alarm limit fields of a run, low and high, named `name`Low and `name`High; an empty field is
+// off.
+void makeAlarmLimitFields(QWidget* parent, MessageBoxes* messages, const QString& name,
+                          DecimalField*& low, DecimalField*& high) {
     const DecimalField::Rules rules{.minusAllowed = true,
                                     .minimum = kSetPointMin,
                                     .maximum = kSetPointMax,
                                     .emptyIsNone = true};
-    low = new DecimalField(rules, row, messages);
-    high = new DecimalField(rules, row, messages);
+    low = new DecimalField(rules, parent, messages);
+    high = new DecimalField(rules, parent, messages);
     low->setObjectName(name + QStringLiteral("Low"));
     high->setObjectName(name + QStringLiteral("High"));
     for (DecimalField* field : {low, high}) {
@@ -118,13 +115,6 @@ QWidget* alarmLimitsRow(QWidget* parent, MessageBoxes* messages, const QString& 
             QStringLiteral("Alarm limit in °C; leave empty for none. An alarm warns "
                            "and is recorded; only the emergency cut-off stops."));
     }
-    layout->addWidget(new QLabel(QStringLiteral("Alarm below:"), row));
-    layout->addWidget(low);
-    layout->addWidget(new QLabel(QStringLiteral("above:"), row));
-    layout->addWidget(high);
-    layout->addWidget(new QLabel(QStringLiteral("°C"), row));
-    layout->addStretch(1);
-    return row;
 }
 
 // A tab page that scrolls when the window is too short to show all of it.
@@ -263,8 +253,17 @@ QWidget* TForm1::buildBasicTab() {
     setRow->addWidget(UpDown1);
     setRow->addWidget(bSetSingleSP);
     column->addLayout(setRow);
-    column->addWidget(alarmLimitsRow(tab, messages_, QStringLiteral("fiSingleAlarm"),
-                                     singleAlarmLow_, singleAlarmHigh_));
+    auto* alarmRow = new QHBoxLayout;
+    alarmRow->setSpacing(3);
+    makeAlarmLimitFields(tab, messages_, QStringLiteral("fiSingleAlarm"), singleAlarmLow_,
+                         singleAlarmHigh_);
+    alarmRow->addWidget(new QLabel(QStringLiteral("Alarm below:"), tab));
+    alarmRow->addWidget(singleAlarmLow_);
+    alarmRow->addWidget(new QLabel(QStringLiteral("above:"), tab));
+    alarmRow->addWidget(singleAlarmHigh_);
+    alarmRow->addWidget(new QLabel(QStringLiteral("°C"), tab));
+    alarmRow->addStretch(1);
+    column->addLayout(alarmRow);
 
     bStartSingle = button(QStringLiteral("Start"), "bStartSingle", tab);
     bStopSingle = button(QStringLiteral("Stop"), "bStopSingle", tab);
@@ -315,6 +314,11 @@ QWidget* TForm1::buildAdvancedTab() {
         fiSP[k]->setObjectName(QStringLiteral("fiSP%1").arg(k));
         fiSPt[k] = new WholeNumberField(0, kMaxHoldMinutes, holds, messages_);
         fiSPt[k]->setObjectName(QStringLiteral("fiSP%1t").arg(k));
+        // As tall as their text needs: the tab keeps room for the alarm limits below.
+        for (QLineEdit* field :
+             {static_cast<QLineEdit*>(fiSP[k]), static_cast<QLineEdit*>(fiSPt[k])}) {
+            field->setFixedHeight(field->fontMetrics().height() + 6);
+        }
         auto* tLabel = new QLabel(QStringLiteral("T%1:").arg(k + 1), temperatures);
         auto* hLabel = new QLabel(QStringLiteral("t%1:").arg(k + 1), holds);
         tLabel->setFont(rowFont);
@@ -380,9 +384,18 @@ QWidget* TForm1::buildAdvancedTab() {
     chkTargetTemp = new QCheckBox(QStringLiteral("Show Target Temperature Curve"), info);
     chkTargetTemp->setObjectName(QStringLiteral("chkTargetTemp"));
     infoGrid->addWidget(chkTargetTemp, 4, 0, 1, 2);
-    infoGrid->addWidget(alarmLimitsRow(info, messages_, QStringLiteral("fiProgrammeAlarm"),
-                                       programmeAlarmLow_, programmeAlarmHigh_),
-                        5, 0, 1, 2);
+    // The programme's alarm limits, which its Start takes.
+    makeAlarmLimitFields(info, messages_, QStringLiteral("fiProgrammeAlarm"), programmeAlarmLow_,
+                         programmeAlarmHigh_);
+    auto* alarmRow = new QHBoxLayout;
+    alarmRow->setSpacing(3);
+    alarmRow->addWidget(new QLabel(QStringLiteral("Alarm below:"), info));
+    alarmRow->addWidget(programmeAlarmLow_);
+    alarmRow->addWidget(new QLabel(QStringLiteral("above:"), info));
+    alarmRow->addWidget(programmeAlarmHigh_);
+    alarmRow->addWidget(new QLabel(QStringLiteral("°C"), info));
+    alarmRow->addStretch(1);
+    infoGrid->addLayout(alarmRow, 5, 0, 1, 2);
     column->addWidget(info);
 
     bStartMulti = button(QStringLiteral("Start"), "bStartMulti", tab);
@@ -568,6 +581,23 @@ void TForm1::buildPorts() {
     logic_ = std::make_unique<MainFormLogic>(Controller, ComPort1, *ports_, clock_, settingsPath_,
                                              QLocale(), runClock_);
     logic_->setProgrammeView(programmePages_.get());
+    startNotifications();
+}
+
+void TForm1::startNotifications() {
+    const NotifySettingsRead read = readNotifySettings(settingsPath_);
+    notifications_ = std::make_unique<ChamberNotifications>(logic_->chamber(), read.settings);
+    notifications_->onFailure([this](const QString& text) { logic_->notice(text); });
+    for (const QString& problem : read.problems) {
+        logic_->notice(problem);
+    }
+}
+
+void TForm1::recordRunsIn(ArchiveWriter& archive, std::vector<ArchivedRun> recovered) {
+    logic_->recordRunsIn(archive, std::move(recovered));
+    if (RunRecorder* recorder = logic_->recorder(); recorder != nullptr) {
+        notifications_->recordIn(*recorder, archive);
+    }
 }
 
 void TForm1::setVisible(bool visible) {

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/controller_link.h"
 #include "core/main_form_logic.h"
+#include "core/notify/chamber_notifications.h"
 #include "core/window_ports.h"
 #include "protocol/omron_com.h"
 #include "serial/com_port.h"
@@ -58,6 +59,9 @@ class TForm1 final : public QMainWindow {
     ~TForm1() override;
 
     MainFormLogic& logic() { return *logic_; }
+    // Records every run through `archive` (see MainFormLogic::recordRunsIn), and the outcome of
+    // every notification in the record of its run.
+    void recordRunsIn(ArchiveWriter& archive, std::vector<ArchivedRun> recovered);
     TComPort& comPort() { return ComPort1; }
     TOmronCom& controller() { return Controller; }
 
@@ -215,7 +219,11 @@ class TForm1 final : public QMainWindow {
     std::unique_ptr<MessageBoxes> ownMessages_;
     MessageBoxes* messages_ = nullptr;
     std::unique_ptr<MainWindowPorts> ports_;
-    std::unique_ptr<MainFormLogic> logic_;  // last: destroyed first
+    std::unique_ptr<MainFormLogic> logic_;
+    // The notifications of the chamber, as the settings file's [Notify] section sets them.
+    void startNotifications();
+    // Who is told of what happens to the chamber; it leaves the chamber before the core goes.
+    std::unique_ptr<ChamberNotifications> notifications_;
 };
 
 }  // namespace lumas::ui
