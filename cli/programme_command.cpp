@@ -159,6 +159,22 @@ std::string soakCountingLine(int step) {
     return "Step " + std::to_string(step) + ": within the band, the hold counts";
 }
 
+std::string finishedAfterText(double programmeMinutes, std::optional<double> plannedMinutes,
+                              double timeScale) {
+    std::string line = "after " + minutes(programmeMinutes) + " min of programme time";
+    if (plannedMinutes) {
+        line += " (" + minutes(*plannedMinutes) + " min planned)";
+    } else {
+        line += " since it was resumed";
+    }
+    if (timeScale != 1.0) {
+        line += ", " + minutes(programmeMinutes / timeScale) +
+                " min of real time at --time-scale " +
+                text(generalNumberText(timeScale, QLocale::c()));
+    }
+    return line;
+}
+
 std::string plannedLengthText(double minutesPlanned) {
     const double tenths = std::round(minutesPlanned * 10.0) / 10.0;
     if (tenths < 60.0) {

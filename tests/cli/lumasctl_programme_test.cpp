@@ -186,6 +186,13 @@ TEST(ProgramFileLines, StepsAndSoaksAreToldWithTheirRowCycleRampAndBand) {
         {soakWaitingLine(5, 85.0, 2.0, std::nullopt),
          "Step 5: waiting for 85.0 ± 2.0 °C, no reading"},
         {soakCountingLine(5), "Step 5: within the band, the hold counts"},
+        // The programme's own minutes at its end, waits included, beside the plan's.
+        {finishedAfterText(435.0, 410.0, 1.0), "after 435 min of programme time (410 min planned)"},
+        {finishedAfterText(435.0, 410.0, 60.0),
+         "after 435 min of programme time (410 min planned), 7.3 min of real time at "
+         "--time-scale 60"},
+        {finishedAfterText(12.5, std::nullopt, 1.0),
+         "after 12.5 min of programme time since it was resumed"},
     };
     for (const auto& [line, expected] : cases) {
         EXPECT_EQ(line, expected);
