@@ -262,10 +262,11 @@ int programCommand(const std::vector<std::string>& arguments) {
                 std::cerr << "lumasctl: " << text.toStdString() << std::endl;
             });
         run.addObserver(&*csvLog);
-        // Rows every interval of the programme's time.
+        // A row every interval of the programme's time, but never one without a new reading: at a
+        // time scale the interval may pass many times between two readings, which keep real time.
         csvTimer.setInterval(
             session.runClock().realDuration(std::chrono::seconds(parsed.csvIntervalSeconds)));
-        QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tick(); });
+        QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tickOnNewReading(); });
     }
     ProgrammeReport report(chamber, parsed.programmeFile.has_value() || parsed.resumeRun);
     run.addObserver(&report);
