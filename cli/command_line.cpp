@@ -527,7 +527,8 @@ bool asksForHelp(const std::vector<std::string>& arguments) {
 const std::string kProgrammeUsage =
     "Usage: lumasctl programme check FILE [--from C]\n"
     "\n"
-    "Reads the programme file FILE, checks it with the limits of lumasctl program and prints\n"
+    "Reads the programme file FILE, checks it with the limits of lumasctl program (a step\n"
+    "above the emergency threshold of the settings file included) and prints\n"
     "its plan with its repeats unrolled, one line a step: the step's number, its row in the\n"
     "file, its cycle in the innermost repeat it lies in (3/10, or - outside repeats), the\n"
     "planned time it starts (h:mm), its set point, its ramp and hold in minutes and its band;\n"

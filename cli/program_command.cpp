@@ -262,10 +262,11 @@ int programCommand(const std::vector<std::string>& arguments) {
                 std::cerr << "lumasctl: " << text.toStdString() << std::endl;
             });
         run.addObserver(&*csvLog);
-        // Rows every interval of the programme's time.
+        // A row every interval of the programme's time, but never one without a new reading: at a
+        // time scale the interval may pass many times between two readings, which keep real time.
         csvTimer.setInterval(
             session.runClock().realDuration(std::chrono::seconds(parsed.csvIntervalSeconds)));
-        QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tick(); });
+        QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tickOnNewReading(); });
     }
     ProgrammeReport report(chamber, parsed.programmeFile.has_value() || parsed.resumeRun);
     run.addObserver(&report);
@@ -429,6 +430,10 @@ int programCommand(const std::vector<std::string>& arguments) {
 
     const RunEnd end = run.end().value_or(RunEnd{});
     const RunModel& finished = run;
+    // The programme's own minutes from its start to its last hold's end, waits included.
+    const std::string finishedAfter = finishedAfterText(
+        finished.progress() ? finished.progress()->finishedAtRunMinutes().value_or(0.0) : 0.0,
+        resumable ? std::nullopt : std::optional(programme.totalMinutes()), parsed.timeScale);
     const std::string where = "step " + std::to_string(finished.currentStep()) + " of " +
                               std::to_string(programme.stepCount()) + " after " +
                               minutesText(finished.elapsedMinutes()) + " min";
@@ -467,12 +472,12 @@ int programCommand(const std::vector<std::string>& arguments) {
     }
     switch (end.reason) {
         case RunEndReason::Finished:
-            std::cout << "Programme finished after " << minutesText(programme.totalMinutes())
-                      << " min; the controller confirmed the Stop." << std::endl;
+            std::cout << "Programme finished " << finishedAfter
+                      << "; the controller confirmed the Stop." << std::endl;
             return finishedStatus;
         case RunEndReason::FinishedHolding:
-            std::cout << "Programme finished after " << minutesText(programme.totalMinutes())
-                      << " min; the controller was left running at "
+            std::cout << "Programme finished " << finishedAfter
+                      << "; the controller was left running at "
                       << celsiusText(
                              end.setPointLeft.value_or(programme.steps().back().temperature))
                       << " (read back from the controller)." << std::endl;

@@ -5,17 +5,21 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <variant>
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "core/number_text.h"
+#include "core/operator_texts.h"
 #include "core/programme_file.h"
 #include "core/run_texts.h"
+#include "core/settings_store.h"
 
 namespace lumas::cli {
 
@@ -95,6 +99,23 @@ std::string padded(const std::string& value, std::size_t width, bool left = fals
     return left ? value + fill : fill + value;
 }
 
+// The faults of a step above the emergency cut-off's threshold, which lumasctl program refuses
+// before it sends anything: one a row, however often its repeats run it.
+std::vector<ProgrammeFault> aboveThresholdFaults(const Programme& programme, double threshold) {
+    std::vector<ProgrammeFault> faults;
+    std::set<int> rows;
+    for (const lumas::ProgrammeStep& step : programme.steps()) {
+        if (step.temperature > threshold && rows.insert(step.row).second) {
+            faults.emplace_back(step.row,
+                                texts::aboveThreshold(threshold, QLocale::c()).replace(u'\r', u' '),
+                                QStringLiteral("temperature"));
+        }
+    }
+    std::sort(faults.begin(), faults.end(),
+              [](const ProgrammeFault& a, const ProgrammeFault& b) { return a.step < b.step; });
+    return faults;
+}
+
 }  // namespace
 
 std::string stepStartLine(int step, const lumas::ProgrammeStep& programmeStep) {
@@ -136,6 +157,22 @@ std::string soakWaitingLine(int step, double target, double band, std::optional<
 
 std::string soakCountingLine(int step) {
     return "Step " + std::to_string(step) + ": within the band, the hold counts";
+}
+
+std::string finishedAfterText(double programmeMinutes, std::optional<double> plannedMinutes,
+                              double timeScale) {
+    std::string line = "after " + minutes(programmeMinutes) + " min of programme time";
+    if (plannedMinutes) {
+        line += " (" + minutes(*plannedMinutes) + " min planned)";
+    } else {
+        line += " since it was resumed";
+    }
+    if (timeScale != 1.0) {
+        line += ", " + minutes(programmeMinutes / timeScale) +
+                " min of real time at --time-scale " +
+                text(generalNumberText(timeScale, QLocale::c()));
+    }
+    return line;
 }
 
 std::string plannedLengthText(double minutesPlanned) {
@@ -198,12 +235,23 @@ int programmeCommand(const std::vector<std::string>& arguments) {
     if (const auto* document = std::get_if<ProgrammeDocument>(&read)) {
         auto made = Programme::fromDocument(*document, limits);
         if (const auto* programme = std::get_if<Programme>(&made)) {
+            // The threshold in force as lumasctl program reads it.
+            const EmergencyThresholdSetting emergency =
+                readEmergencyThreshold(settingsFile(), QLocale::c());
+            if (emergency.problem) {
+                std::cerr << "Note: " << emergency.problem->toStdString() << std::endl;
+            }
+            faults = aboveThresholdFaults(*programme, emergency.value);
+        }
+        if (const auto* programme = std::get_if<Programme>(&made); programme && faults.empty()) {
             const std::string plan = programmePlanText(programme->startingFrom(parsed.from));
             std::fwrite(plan.data(), 1, plan.size(), stdout);
             std::fflush(stdout);
             return 0;
         }
-        faults = Programme::checkDocument(*document, limits);
+        if (faults.empty()) {
+            faults = Programme::checkDocument(*document, limits);
+        }
     } else {
         faults = std::get<std::vector<ProgrammeFault>>(read);
     }

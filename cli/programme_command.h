@@ -31,6 +31,14 @@ std::string soakWaitingLine(int step, double target, double band, std::optional<
 // and "Step 5: within the band, the hold counts" as its hold starts counting.
 std::string soakCountingLine(int step);
 
+// How long a programme took, for the line at its end: "after 435 min of programme time (410 min
+// planned)". `programmeMinutes` is the programme's own clock from its start to the end of its last
+// hold, its waits (soaks outside their band, ramps standing still, the run held) included;
+// `plannedMinutes` is the plan's total, none for a resumed run (which ran part of it). At a
+// `timeScale` other than 1 the real time it lasted follows.
+std::string finishedAfterText(double programmeMinutes, std::optional<double> plannedMinutes,
+                              double timeScale);
+
 // A planned length as the operator reads it: "35 min", "2 h 35 min", "1 h 0.5 min".
 std::string plannedLengthText(double minutes);
 

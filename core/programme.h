@@ -77,6 +77,9 @@ struct ProgrammeLimits {
     double minTemperature = -70.0;
     double maxTemperature = 500.0;
     QLocale locale = QLocale();
+    // Temperatures of at most one decimal, as the controller holds them (25.55 is refused, never
+    // rounded); off for programmes read back as a run recorded them.
+    bool tenthsOnly = true;
 };
 
 // Why a programme could not be made: the step (1-based, as written; 0 for the programme as a

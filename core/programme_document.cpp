@@ -20,6 +20,12 @@ constexpr double kMaxBand = 50.0;       // °C
 constexpr double kMaxDeviation = 50.0;  // °C
 constexpr int kMaxTimes = 100000;
 
+// Whether `celsius` has at most one decimal (as far as a double holds 25.5 or 0.1 exactly).
+bool inTenths(double celsius) {
+    const double tenths = celsius * 10.0;
+    return std::abs(tenths - std::round(tenths)) < 1e-6;
+}
+
 struct Checked {
     std::vector<ProgrammeFault> faults;
     std::vector<ProgrammeStep> steps;  // unrolled, when there is no fault
@@ -89,6 +95,11 @@ class DocumentCheck {
             fault(row, QStringLiteral("temperature"),
                   QStringLiteral("The temperature must be from %1 to %2 °C.")
                       .arg(number(limits_.minTemperature), number(limits_.maxTemperature)));
+        } else if (limits_.tenthsOnly && !inTenths(step.temperature)) {
+            fault(row, QStringLiteral("temperature"),
+                  QStringLiteral("The temperature is %1 °C; give it with at most one decimal, as "
+                                 "the controller holds tenths.")
+                      .arg(number(step.temperature)));
         }
         const bool holdInRange =
             step.holdMinutes >= 0.0 && step.holdMinutes <= Programme::kMaxTotalMinutes;

@@ -10,7 +10,9 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QSaveFile>
+#include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -154,6 +156,93 @@ std::optional<ProgrammeRow> repeatRow(FormCheck& check, int row, const QJsonObje
     return read;
 }
 
+// A key given more than once in one object of a file. JSON leaves it open which one counts (the
+// reader keeps the last), so a file that holds one is refused rather than read one way silently.
+struct RepeatedKey {
+    int row = 0;    // the row of "steps" it lies in; 0 outside the rows
+    QString field;  // as a fault names it: "hold", "repeat.times", "name"
+};
+
+// A key of `json` as written between its quotes, escapes resolved.
+QString keyText(QByteArrayView quoted) {
+    if (!quoted.contains('\\')) {
+        return QString::fromUtf8(quoted);
+    }
+    const QByteArray wrapped = "[\"" + quoted.toByteArray() + "\"]";
+    return QJsonDocument::fromJson(wrapped).array().at(0).toString();
+}
+
+// Every key given twice in one object of `json`, once each, in the order found. `json` is text
+// that QJsonDocument read without an error, so strings are closed and brackets balanced; the walk
+// still stays within the text whatever it holds.
+std::vector<RepeatedKey> repeatedKeys(const QByteArray& json) {
+    struct Level {
+        bool object = false;
+        bool expectingKey = false;
+        int commas = 0;  // an array's commas so far: the index of its value being read
+        QString key;     // an object's key whose value is being read
+        QSet<QString> keys;
+        QSet<QString> repeated;
+    };
+    std::vector<Level> levels;
+    std::vector<RepeatedKey> found;
+    const auto rowAt = [&levels](std::size_t depth) {
+        // The root object, its "steps" array, then a row's object.
+        const bool inRows =
+            depth >= 2 && levels[0].object && levels[0].key == u"steps" && !levels[1].object;
+        return inRows ? levels[1].commas + 1 : 0;
+    };
+    const qsizetype size = json.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char c = json[at];
+        if (c == '{' || c == '[') {
+            Level level;
+            level.object = c == '{';
+            level.expectingKey = level.object;
+            levels.push_back(std::move(level));
+        } else if (c == '}' || c == ']') {
+            if (!levels.empty()) {
+                levels.pop_back();
+            }
+        } else if (c == ',') {
+            if (levels.empty()) {
+                continue;
+            }
+            if (levels.back().object) {
+                levels.back().expectingKey = true;
+            } else {
+                ++levels.back().commas;
+            }
+        } else if (c == '"') {
+            const qsizetype begin = at + 1;
+            qsizetype end = begin;
+            while (end < size && json[end] != '"') {
+                end += json[end] == '\\' ? 2 : 1;
+            }
+            at = end;
+            if (levels.empty() || !levels.back().object || !levels.back().expectingKey) {
+                continue;  // a value
+            }
+            Level& level = levels.back();
+            level.expectingKey = false;
+            level.key = keyText(QByteArrayView(json).sliced(begin, std::min(end, size) - begin));
+            if (level.keys.contains(level.key)) {
+                if (!level.repeated.contains(level.key)) {
+                    level.repeated.insert(level.key);
+                    const std::size_t depth = levels.size() - 1;
+                    const bool inRepeat = depth == 3 && levels[2].key == u"repeat";
+                    found.push_back(
+                        {rowAt(depth),
+                         (inRepeat ? QStringLiteral("repeat.") : QString()) + level.key});
+                }
+            } else {
+                level.keys.insert(level.key);
+            }
+        }
+    }
+    return found;
+}
+
 // A number as short as it reads back exactly; null for a value JSON cannot hold.
 void appendNumber(QByteArray& to, double value) {
     if (!std::isfinite(value)) {
@@ -295,6 +384,17 @@ ProgrammeRead parseProgrammeJson(const QByteArray& json) {
     }
     if (!parsed.isObject()) {
         check.fault(0, {}, QStringLiteral("The file does not hold a JSON object."));
+        return std::move(check.faults);
+    }
+    const std::vector<RepeatedKey> repeated = repeatedKeys(json);
+    for (const RepeatedKey& key : repeated) {
+        const QString name = key.field.mid(key.field.lastIndexOf(u'.') + 1);
+        check.fault(key.row, key.row == 0 ? QString() : key.field,
+                    QStringLiteral("The field \"%1\" is given more than once; give each field "
+                                   "once.")
+                        .arg(name));
+    }
+    if (!repeated.empty()) {
         return std::move(check.faults);
     }
     const QJsonObject root = parsed.object();

@@ -24,6 +24,7 @@ ProgrammeProgress::ProgrammeProgress(const Programme& programme, double runMinut
     while (into > programme.rampMinutesOf(step_) + current->holdMinutes) {
         if (step_ >= programme.stepCount()) {
             stage_ = Stage::Finished;
+            finishedAt_ = runMinutes;
             corners_.push_back({runMinutes, current->temperature});
             return;
         }
@@ -173,6 +174,7 @@ std::vector<ProgrammeProgress::Event> ProgrammeProgress::advance(double runMinut
         corner();
         if (step_ >= programme_->stepCount()) {
             stage_ = Stage::Finished;
+            finishedAt_ = lastRunMinutes_;
             events.push_back({Event::Kind::Finished, step_});
             return events;
         }

@@ -72,6 +72,9 @@ class ProgrammeProgress {
     // that waits for its band adds to them as it waits).
     double minutesLeftInStep() const;
     double minutesLeft() const;
+    // The run minute at which the last step's hold was over: the programme's own time from its
+    // start to its end, waits and holds included. None before the programme has finished.
+    std::optional<double> finishedAtRunMinutes() const { return finishedAt_; }
     // Minutes the plan has been stretched by so far: ramps stood still, soaks waited, the run held.
     double minutesBehindPlan() const { return lastRunMinutes_ - minutesDone(); }
     // The target curve in run minutes: the set point as it went so far, then the rest of the plan
@@ -97,6 +100,7 @@ class ProgrammeProgress {
     double lastRunMinutes_ = 0.0;
     bool rampMoving_ = true;                 // the ramp moved on the last advance
     bool waitReported_ = false;              // the wait for the band was reported since it began
+    std::optional<double> finishedAt_;       // the run minute the programme finished at
     std::vector<TargetCurvePoint> corners_;  // the set point's course so far, in run minutes
     // A step resumed part way through its ramp (0: none): it ramps from `resumedRampFrom_` in
     // `resumedRampMinutes_`.

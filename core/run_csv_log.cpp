@@ -22,6 +22,9 @@ void RunCsvLog::create() {
     close();
     rowsLost_ = false;
     const bool live = chamber_.linkHealth().live();
+    // The log begins with the reading on hand, which is not written again.
+    readingsAtLastRow_ =
+        live ? std::optional(chamber_.controller().TemperatureReadings()) : std::nullopt;
     CsvTemperatureLog::Creation created = CsvTemperatureLog::create(
         settings_.FolderPath, currentDateTime_(),
         live ? std::optional<double>(chamber_.state().LastTemperature) : std::nullopt, locale_);
@@ -44,6 +47,14 @@ void RunCsvLog::close() {
 
 void RunCsvLog::tick() {
     if (log_ && chamber_.linkHealth().live()) {
+        write(currentDateTime_(), chamber_.state().LastTemperature);
+    }
+}
+
+void RunCsvLog::tickOnNewReading() {
+    const unsigned long readings = chamber_.controller().TemperatureReadings();
+    if (log_ && chamber_.linkHealth().live() && readingsAtLastRow_ != readings) {
+        readingsAtLastRow_ = readings;
         write(currentDateTime_(), chamber_.state().LastTemperature);
     }
 }

@@ -32,6 +32,10 @@ class RunCsvLog final : public RunObserver {
 
     // The log's timer expired: a row of the reading taken now, when there is one.
     void tick();
+    // The same for a timer that may run faster than the readings come in (a programme's time sped
+    // up): a row only for a reading that came in since the last row, so that a reading is never
+    // written twice.
+    void tickOnNewReading();
     // Creates the log now (a run's start does this itself); one already open is closed first.
     void create();
     void close();
@@ -54,6 +58,8 @@ class RunCsvLog final : public RunObserver {
     std::function<void(const QString&)> tell_;
     std::unique_ptr<CsvTemperatureLog> log_;
     bool rowsLost_ = false;
+    // The controller's count of temperature readings at the last row of tickOnNewReading().
+    std::optional<unsigned long> readingsAtLastRow_;
 };
 
 }  // namespace lumas

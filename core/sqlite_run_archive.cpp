@@ -173,6 +173,7 @@ std::optional<Programme> programmeFrom(const QByteArray& json) {
     ProgrammeLimits any;
     any.minTemperature = -1e9;
     any.maxTemperature = 1e9;
+    any.tenthsOnly = false;
     const std::string_view text(json.constData(), static_cast<std::size_t>(json.size()));
     for (const PlainForm* form : {&kEarlierForm, &kFileForm}) {
         if (auto own = stepsInOwnForm(text, *form)) {

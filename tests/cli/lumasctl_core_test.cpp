@@ -106,6 +106,7 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
     EXPECT_LT(run.seconds, 12.0);
 
     // The run's record: ended as finished, with its readings, sealed.
+    long long readings = 0;
     {
         lumas::SqliteRunArchive::Opened opened =
             lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
@@ -116,6 +117,7 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
         ASSERT_TRUE(recorded->programme.has_value());
         EXPECT_EQ(recorded->programme->stepCount(), 2);
         EXPECT_GE(recorded->readings, 2);
+        readings = recorded->readings;
         EXPECT_EQ(recorded->minimum, 23.4);
         EXPECT_EQ(opened.archive->verify(1), true);
     }
@@ -133,7 +135,10 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
     EXPECT_FALSE(sim.running());
     EXPECT_EQ(sim.setPoint(), 40.5);
 
-    // The CSV log: byte order mark, header, then a row every two seconds of programme time.
+    // The CSV log: byte order mark, header, then a row every two seconds of programme time that
+    // brought a new reading. The interval passes 60 times in the programme's two minutes, the
+    // readings keep real time (about one a second of the four): a row for each reading, never
+    // one reading written over and over.
     const QStringList files = QDir(logs).entryList({QStringLiteral("Test_*.csv")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     QFile log(QDir(logs).filePath(files[0]));
@@ -142,7 +147,8 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
     EXPECT_TRUE(content.startsWith("\xEF\xBB\xBF[Date Time], [Temperature]\r\n"));
     const QStringList rows =
         QString::fromUtf8(content).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1);
-    EXPECT_GE(rows.size(), 30) << content.toStdString();
+    EXPECT_GE(rows.size(), 2) << content.toStdString();
+    EXPECT_LE(rows.size(), readings + 1) << content.toStdString();
     for (const QString& row : rows) {
         EXPECT_TRUE(row.startsWith('"') && row.endsWith(QStringLiteral("\", \"23.4\"")))
             << row.toStdString();

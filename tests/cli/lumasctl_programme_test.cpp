@@ -78,6 +78,10 @@ TEST_F(ProgrammeCheckTest, FaultsAndFilesThatCannotBeReadExitWithStatus1) {
                          {"temperature": 900, "hold": 5, "band": 60})");
     const QString misspelt =
         programmeFile(QStringLiteral("misspelt.json"), R"({"tempreature": 25, "hold": 10})");
+    const QString twice = programmeFile(QStringLiteral("twice.json"),
+                                        R"({"temperature": 25, "hold": 10, "hold": 20})");
+    const QString hundredths =
+        programmeFile(QStringLiteral("hundredths.json"), R"({"temperature": 25.55, "hold": 10})");
     const QString missing = folder.filePath(QStringLiteral("none.json"));
     const std::vector<Case> cases = {
         {"every fault of the rows",
@@ -88,6 +92,13 @@ TEST_F(ProgrammeCheckTest, FaultsAndFilesThatCannotBeReadExitWithStatus1) {
         {"a misspelt field",
          {QStringLiteral("check"), misspelt},
          {QStringLiteral("Step 1, tempreature: "), QStringLiteral("Step 1, temperature: ")}},
+        {"a field given twice",
+         {QStringLiteral("check"), twice},
+         {QStringLiteral("Step 1, hold: The field \"hold\" is given more than once")}},
+        {"a temperature of two decimals",
+         {QStringLiteral("check"), hundredths},
+         {QStringLiteral("Step 1, temperature: The temperature is 25.55 °C; give it with at most "
+                         "one decimal")}},
         {"a file that is not there",
          {QStringLiteral("check"), missing},
          {QStringLiteral("The programme file %1 cannot be read: ").arg(missing)}},
@@ -107,6 +118,32 @@ TEST_F(ProgrammeCheckTest, FaultsAndFilesThatCannotBeReadExitWithStatus1) {
                 << c.name << ": " << lines[k].toStdString();
         }
     }
+}
+
+TEST_F(ProgrammeCheckTest, AStepAboveTheEmergencyThresholdIsRefusedAsProgramRefusesIt) {
+    const QString hot = programmeFile(QStringLiteral("hot.json"),
+                                      R"({"temperature": 25, "hold": 10},
+                                         {"temperature": 300, "hold": 10},
+                                         {"repeat": {"from": 2, "to": 2, "times": 3}})");
+    const QTemporaryDir config;
+    const CommandRun byDefault =
+        lumasctl({QStringLiteral("programme"), QStringLiteral("check"), hot}, config.path());
+    EXPECT_EQ(byDefault.exitCode, 1);
+    EXPECT_EQ(byDefault.out, QString());
+    // One line for the row, however often the repeat runs it.
+    EXPECT_EQ(byDefault.err,
+              QStringLiteral("Step 2, temperature: Temperature set point exceeds the emergency "
+                             "temperature threshold value. Please input the temperature lower "
+                             "than 280 °C\n"));
+
+    ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Lumas")));
+    QFile settings(config.filePath(QStringLiteral("Lumas/Settings.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Temperatures]\r\nEmergencyTemp=350\r\n");
+    settings.close();
+    const CommandRun raised =
+        lumasctl({QStringLiteral("programme"), QStringLiteral("check"), hot}, config.path());
+    EXPECT_EQ(raised.exitCode, 0) << raised.err.toStdString();
 }
 
 TEST_F(ProgrammeCheckTest, ProgramFileRefusesAFaultyFileOrStepsBesideItBeforeOpeningThePort) {
@@ -149,6 +186,13 @@ TEST(ProgramFileLines, StepsAndSoaksAreToldWithTheirRowCycleRampAndBand) {
         {soakWaitingLine(5, 85.0, 2.0, std::nullopt),
          "Step 5: waiting for 85.0 ± 2.0 °C, no reading"},
         {soakCountingLine(5), "Step 5: within the band, the hold counts"},
+        // The programme's own minutes at its end, waits included, beside the plan's.
+        {finishedAfterText(435.0, 410.0, 1.0), "after 435 min of programme time (410 min planned)"},
+        {finishedAfterText(435.0, 410.0, 60.0),
+         "after 435 min of programme time (410 min planned), 7.3 min of real time at "
+         "--time-scale 60"},
+        {finishedAfterText(12.5, std::nullopt, 1.0),
+         "after 12.5 min of programme time since it was resumed"},
     };
     for (const auto& [line, expected] : cases) {
         EXPECT_EQ(line, expected);

@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ProgrammeLimits limits{-70.0, 500.0, QLocale::c()};
-    const ProgrammeLimits wideOpen{-1e9, 1e9, QLocale::c()};  // the run archive's
+    const ProgrammeLimits wideOpen{-1e9, 1e9, QLocale::c(), false};  // the run archive's
     if (data[0] % 2 == 0) {
         const ProgrammeRead read = lumas::parseProgrammeJson(
             QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));

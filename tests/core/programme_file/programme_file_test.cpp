@@ -97,6 +97,18 @@ TEST(ProgrammeFile, BrokenFilesNameTheirRowAndField) {
         {"too many rows", tooManyRows, {{0, "steps"}}},
         {"no rows", file(""), {{0, ""}}},
         {"only a repeat", file(R"({"repeat": {"from": 1, "to": 1, "times": 2}})"), {{0, ""}}},
+        // A key given twice in one object, which JSON leaves open: named wherever it is.
+        {"a field of the file given twice",
+         file(kStep, R"("name": "a", "name": "b", )"),
+         {{0, ""}}},
+        {"a field of a step given twice, once escaped",
+         file(R"({"temperature": 25, "hold": 10},
+                 {"temperature": 25, "hold": 10, "ho\u006cd": 20, "band": 1, "band": 2})"),
+         {{2, "hold"}, {2, "band"}}},
+        {"a field of a repeat given twice",
+         file(R"({"temperature": 25, "hold": 10},
+                 {"repeat": {"from": 1, "to": 1, "times": 2, "times": 200}})"),
+         {{2, "repeat.times"}}},
         // The form of a row: every fault, in row order.
         {"a misspelt field of a step",
          file(R"({"temperature": 25, "hold": 10}, {"tempreature": 25, "hold": 10})"),
@@ -134,6 +146,9 @@ TEST(ProgrammeFile, BrokenFilesNameTheirRowAndField) {
         {"temperature of 1e308",
          file(R"({"temperature": 1e308, "hold": 10})"),
          {{1, "temperature"}}},
+        {"temperature of two decimals",
+         file(R"({"temperature": 25, "hold": 10}, {"temperature": 25.55, "hold": 10})"),
+         {{2, "temperature"}}},
         {"negative hold", file(R"({"temperature": 25, "hold": -1})"), {{1, "hold"}}},
         {"hold over a year", file(R"({"temperature": 25, "hold": 525600.5})"), {{1, "hold"}}},
         {"hold 0 on a jump", file(R"({"temperature": 25, "hold": 0})"), {{1, "hold"}}},
@@ -201,6 +216,33 @@ TEST(ProgrammeFile, BrokenFilesNameTheirRowAndField) {
     for (const Case& c : cases) {
         EXPECT_EQ(placesOf(faultsOf(c.json)), c.expected) << c.name;
     }
+}
+
+TEST(ProgrammeFile, RepeatedKeysAndSecondDecimalsAreRefusedNotPassedOver) {
+    const std::vector<ProgrammeFault> repeated =
+        faultsOf(file(kStep, R"("end": "hold", "end": "stop", )"));
+    ASSERT_EQ(repeated.size(), 1U);
+    EXPECT_EQ(programmeFaultText(repeated[0]),
+              QStringLiteral("The field \"end\" is given more than once; give each field once."));
+    // The same key in different objects is no repeat.
+    EXPECT_EQ(faultsOf(file(R"({"temperature": 25, "hold": 10}, {"temperature": 30, "hold": 5})")),
+              std::vector<ProgrammeFault>());
+
+    const QByteArray fine = file(R"({"temperature": 25.55, "hold": 10})");
+    EXPECT_EQ(programmeFaultText(faultsOf(fine).at(0)),
+              QStringLiteral("Step 1, temperature: The temperature is 25.55 °C; give it with at "
+                             "most one decimal, as the controller holds tenths."));
+    for (const double tenths : {25.5, -0.1, 499.9, -69.9, 0.3}) {
+        const ProgrammeDocument document{{}, {ProgrammeStep{tenths, 10.0}}, ProgrammeEnd::Stop};
+        EXPECT_EQ(Programme::checkDocument(document, defaultLimits()),
+                  std::vector<ProgrammeFault>())
+            << tenths;
+    }
+    // A programme read back as a run recorded it is taken as it was.
+    ProgrammeLimits recorded = defaultLimits();
+    recorded.tenthsOnly = false;
+    EXPECT_TRUE(std::holds_alternative<Programme>(
+        Programme::fromDocument(std::get<ProgrammeDocument>(parseProgrammeJson(fine)), recorded)));
 }
 
 TEST(ProgrammeFile, ValuesAtTheirLimitsAreTaken) {

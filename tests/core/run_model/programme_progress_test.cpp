@@ -87,6 +87,7 @@ TEST(ProgrammeProgressTest, AGuaranteedSoakCountsOnlyWithinItsBand) {
     EXPECT_EQ(kinds(progress.advance(9.0, true, 88.0, true)), std::vector<Kind>{Kind::SoakWaiting});
     progress.advance(10.0, true, std::nullopt, false);
     EXPECT_DOUBLE_EQ(progress.minutesLeftInStep(), 6.0);
+    EXPECT_EQ(progress.finishedAtRunMinutes(), std::nullopt);
     EXPECT_EQ(kinds(progress.advance(11.0, true, 86.9, true)),
               std::vector<Kind>{Kind::SoakCounting});
     EXPECT_EQ(kinds(progress.advance(19.0, true, 85.0, true)),
@@ -94,6 +95,10 @@ TEST(ProgrammeProgressTest, AGuaranteedSoakCountsOnlyWithinItsBand) {
         << "5 min of hold from minute 11, then the 1-min step";
     EXPECT_TRUE(progress.finished());
     EXPECT_DOUBLE_EQ(progress.minutesBehindPlan(), 17.0 - 11.0);
+    // It took 17 minutes of its own time, not the 11 planned, and ended at minute 17 of the pass
+    // that reached minute 19.
+    EXPECT_EQ(programme.totalMinutes(), 11.0);
+    EXPECT_EQ(progress.finishedAtRunMinutes(), 17.0);
 }
 
 // The programme's time does not run while the run is held; a long pause of the updates (a fast
@@ -109,6 +114,7 @@ TEST(ProgrammeProgressTest, HeldTimeIsNotCountedAndALongPassCrossesSteps) {
               (std::vector<Kind>{Kind::StepStarted, Kind::StepStarted, Kind::Finished}));
     EXPECT_EQ(progress.minutesDone(), 3.0);
     EXPECT_TRUE(progress.advance(30.0, true, 30.0, true).empty()) << "finished once";
+    EXPECT_EQ(progress.finishedAtRunMinutes(), 22.5) << "3 minutes planned, 19.5 held";
 }
 
 // A link found lost some time after its last reading: the set points sent meanwhile may never have

@@ -192,20 +192,21 @@ class ProgrammeEditorTest : public QObject {
         QCOMPARE(used_.front().document.rows.size(), std::size_t{2});
     }
 
-    // A point or a comma, whatever the locale; the value is what was typed, not rounded.
+    // A point or a comma, whatever the locale; the value is what was typed, not rounded (a
+    // temperature has at most one decimal, as the controller holds tenths).
     void readsNumbersWithAPointOrACommaInEveryLocale() {
         for (const char* name : {"en_US", "de_DE"}) {
             auto editor = makeEditor(QLocale(QString::fromLatin1(name)));
-            typeRow(*editor, {"40,25", "1.5", "", "10", "0,5"});
-            typeRow(*editor, {"-12.75", "", "2,5", "1"});
+            typeRow(*editor, {"40,2", "1.25", "", "10", "0,25"});
+            typeRow(*editor, {"-12.7", "", "2,5", "1"});
             QVERIFY2(editor->faults().empty(), name);
             const ProgrammeDocument document = editor->document();
             const auto& first = std::get<ProgrammeStep>(document.rows[0]);
             const auto& second = std::get<ProgrammeStep>(document.rows[1]);
-            QCOMPARE(first.temperature, 40.25);
-            QCOMPARE(first.rate, std::optional(1.5));
-            QCOMPARE(first.band, std::optional(0.5));
-            QCOMPARE(second.temperature, -12.75);
+            QCOMPARE(first.temperature, 40.2);
+            QCOMPARE(first.rate, std::optional(1.25));
+            QCOMPARE(first.band, std::optional(0.25));
+            QCOMPARE(second.temperature, -12.7);
             QCOMPARE(second.rampMinutes, std::optional(2.5));
             QVERIFY(!second.rate);
         }

@@ -178,11 +178,11 @@ class ProgrammeFilesWindowTest : public QObject {
         QCOMPARE(field(*window, "fiSP1"), -40.5);
     }
 
-    // Two decimals, or a minus sign in T9, are more than the fields hold: shown read-only, as
-    // written, rather than rounded.
+    // A minus sign in T9 is more than the fields hold: shown read-only, as written. (A temperature
+    // of two decimals is no programme at all: the controller holds tenths, and the file's check
+    // refuses it.)
     void aTemperatureTheFieldsCannotHoldAsWrittenIsShownReadOnly_data() {
         QTest::addColumn<QByteArray>("steps");
-        QTest::newRow("two decimals") << QByteArray(R"({"temperature": 40.25, "hold": 10})");
         QByteArray nine;
         for (int k = 0; k < 8; ++k) {
             nine += R"({"temperature": 20, "hold": 1}, )";
