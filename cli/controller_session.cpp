@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "cli/controller_session.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <cstdio>
 
 #include "threading/event_wait.h"
@@ -73,12 +76,8 @@ void ControllerSession::requireAccepted(const std::string& what) const {
 }
 
 std::string formatTemperature(double celsius) {
-    char text[32];
-    std::snprintf(text, sizeof text,
-                  "%.1f \xC2\xB0"
-                  "C",
-                  celsius);
-    return text;
+    // With a decimal point whatever the locale, as every figure lumasctl prints.
+    return (QLocale::c().toString(celsius, 'f', 1) + QStringLiteral(" °C")).toStdString();
 }
 
 }  // namespace lumas::cli

@@ -23,6 +23,7 @@ packages=(
   fonts-dseg fonts-liberation2
   clang-format clang-tidy clang libclang-rt-14-dev
   xvfb xauth openbox x11-utils poppler-utils fonts-dejavu-extra
+  locales  # a decimal-comma locale (de_DE.UTF-8, made below) for the tests of every locale
   "$@"
 )
 
@@ -33,14 +34,27 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
+
+# The tests read and print numbers under a decimal-comma locale too: de_DE.UTF-8 is made once.
+make_comma_locale() {
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    return
+  fi
+  "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  make_comma_locale
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+make_comma_locale

@@ -31,14 +31,16 @@ struct CommandRun {
     double seconds = 0.0;
 };
 
-// The environment of every run: the C locale, so that read-outs use a decimal point, and the
+// The environment of every run: the C locale unless another is given (read-outs use a decimal
+// point in every locale), and the
 // settings folder `configHome` (XDG_CONFIG_HOME) when one is given, so that no user's settings
 // file is read. The session bus is the test's own (LUMAS_TEST_SESSION_BUS) or none, so that no
 // run notifies the desktop of whoever runs the tests.
-inline QProcessEnvironment lumasctlEnvironment(const QString& configHome = {}) {
+inline QProcessEnvironment lumasctlEnvironment(const QString& configHome = {},
+                                               const QString& locale = QStringLiteral("C")) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    environment.insert(QStringLiteral("LANG"), locale);
     const QString testBus = environment.value(QStringLiteral("LUMAS_TEST_SESSION_BUS"),
                                               QStringLiteral("unix:path=/nonexistent/bus"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), testBus);
@@ -51,9 +53,10 @@ inline QProcessEnvironment lumasctlEnvironment(const QString& configHome = {}) {
 // A running lumasctl whose output can be awaited and which can be sent a signal.
 class LumasctlProcess {
   public:
-    explicit LumasctlProcess(const QStringList& arguments, const QString& configHome = {})
+    explicit LumasctlProcess(const QStringList& arguments, const QString& configHome = {},
+                             const QString& locale = QStringLiteral("C"))
         : start_(std::chrono::steady_clock::now()) {
-        process_.setProcessEnvironment(lumasctlEnvironment(configHome));
+        process_.setProcessEnvironment(lumasctlEnvironment(configHome, locale));
         // lumasctl goes with the test: a test process that dies (a sanitizer's abort, a time-out)
         // must not leave a lumasctl behind that reopens a terminal number another test is given.
         const pid_t test = ::getpid();
@@ -138,8 +141,9 @@ class LumasctlProcess {
 };
 
 // Runs lumasctl to its end.
-inline CommandRun lumasctl(const QStringList& arguments, const QString& configHome = {}) {
-    LumasctlProcess process(arguments, configHome);
+inline CommandRun lumasctl(const QStringList& arguments, const QString& configHome = {},
+                           const QString& locale = QStringLiteral("C")) {
+    LumasctlProcess process(arguments, configHome, locale);
     return process.finish();
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -29,10 +31,16 @@ lumas::sim::SimulatedControllerOptions steadyChamber() {
     return options;
 }
 
+// The read-outs are written with a decimal point in every locale, as every other figure lumasctl
+// prints (a decimal-comma locale gave "23,4 °C" here alone).
 TEST(Lumasctl, ProbeShowsAConfirmedLinkAndTheReadings) {
     lumas::sim::SimulatedController sim(steadyChamber());
     sim.setSetPoint(40.0);
-    const CommandRun run = lumasctl({"probe", QString::fromStdString(sim.portPath())});
+    const bool commaLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    std::setlocale(LC_ALL, "C");
+    const CommandRun run = lumasctl({"probe", QString::fromStdString(sim.portPath())}, {},
+                                    commaLocale ? "de_DE.UTF-8" : "C");
+    EXPECT_TRUE(commaLocale) << "de_DE.UTF-8 is not installed: probed in the C locale only";
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("Echo test:   confirmed")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QString::fromUtf8("Temperature: 23.4 °C")))
