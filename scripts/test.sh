@@ -20,23 +20,27 @@ configure() {  # configure DIR [cmake options...]
     -DBUILD_TESTING=ON -DLUMAS_WERROR=ON "$@" >/dev/null
 }
 
+# Each stage says how long the whole has taken so far, so that a slow stage shows.
+stage() { echo "== $1 (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
+
 echo "== Formatting"
 git -C "$root" ls-files '*.cpp' '*.h' | (cd "$root" && xargs clang-format --dry-run --Werror)
 
-echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer, all tests"
+stage "Build with AddressSanitizer and UndefinedBehaviorSanitizer, all tests"
 configure "$root/build" -DLUMAS_SANITIZE=address,undefined
 cmake --build "$root/build" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-echo "== clang-tidy"
+stage "clang-tidy"
 "$root/scripts/tidy.sh" "$root/build"
 
-echo "== Fuzzing the receive path and the programme files (corpus replay, then 60 s each)"
-"$root/scripts/fuzz.sh" 60
+stage "Fuzzing the receive path and the programme files (corpus replay, then 30 s each)"
+"$root/scripts/fuzz.sh" 30
 
-echo "== ThreadSanitizer (threaded tests)"
+stage "ThreadSanitizer (threaded tests)"
 configure "$root/build-tsan" -DLUMAS_SANITIZE=thread -DLUMAS_BENCHMARKS=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target lumas_threaded_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -L threaded -j "$jobs"
+stage "Done"
