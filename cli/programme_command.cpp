@@ -168,9 +168,15 @@ std::string finishedAfterText(double programmeMinutes, std::optional<double> pla
         line += " since it was resumed";
     }
     if (timeScale != 1.0) {
-        line += ", " + minutes(programmeMinutes / timeScale) +
-                " min of real time at --time-scale " +
-                text(generalNumberText(timeScale, QLocale::c()));
+        // Under a minute of real time in seconds: "0 min" would say nothing.
+        const double realMinutes = programmeMinutes / timeScale;
+        line +=
+            ", " +
+            (realMinutes < 1.0
+                 ? text(generalNumberText(std::round(realMinutes * 600.0) / 10.0, QLocale::c())) +
+                       " s"
+                 : minutes(realMinutes) + " min") +
+            " of real time at --time-scale " + text(generalNumberText(timeScale, QLocale::c()));
     }
     return line;
 }

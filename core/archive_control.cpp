@@ -188,6 +188,9 @@ void MainFormLogic::askAboutInterruptedRun() {
             if (recorder_) {
                 recorder_->continuesRun(interrupted.id);
             }
+            // Watched on with the alarm limits it had, shown on the Basic tab.
+            chamber_.setAlarmLimits(interrupted.alarmLimits);
+            showAlarmLimits(ui_.singleAlarm, interrupted.alarmLimits);
             watchInterruptedRun(*interruptedSetPoint_);
             break;
         case Answer::Leave:

@@ -191,6 +191,9 @@ TEST(ProgramFileLines, StepsAndSoaksAreToldWithTheirRowCycleRampAndBand) {
         {finishedAfterText(435.0, 410.0, 60.0),
          "after 435 min of programme time (410 min planned), 7.3 min of real time at "
          "--time-scale 60"},
+        {finishedAfterText(0.8, 0.8, 60.0),
+         "after 0.8 min of programme time (0.8 min planned), 0.8 s of real time at --time-scale "
+         "60"},
         {finishedAfterText(12.5, std::nullopt, 1.0),
          "after 12.5 min of programme time since it was resumed"},
     };

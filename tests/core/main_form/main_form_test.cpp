@@ -729,6 +729,7 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
             start.emergencyThreshold = 280.0;
             start.devicePath = QStringLiteral("/dev/ttyUSB0");
             start.startedAt = QDateTime(QDate(2026, 12, 10), QTime(9, 0, 0));
+            start.alarmLimits = {20.0, 65.0};
             ArchiveBatch batch;
             batch.operations.emplace_back(ArchiveBatch::Begin{1, {start, "tech", "lab", "1", {}}});
             batch.operations.emplace_back(
@@ -791,6 +792,9 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
             ASSERT_TRUE(record.has_value());
             EXPECT_EQ(record->run.continues, 1);
             EXPECT_EQ(record->run.singleSetPoint, 60.0);
+            EXPECT_EQ(record->run.alarmLimits, (AlarmLimits{20.0, 65.0}))
+                << "watched on with the limits it had";
+            EXPECT_EQ(window.singleAlarmHigh.number, 65.0) << "and shown";
         }
         ASSERT_TRUE(archive->flush(std::chrono::seconds(5)));
         SqliteRunArchive::Opened reread =
