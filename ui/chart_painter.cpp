@@ -235,8 +235,16 @@ struct LegendEntry {
 void paintLegend(QPainter& painter, const ChartGeometry& geometry, std::span<const ChartLine> lines,
                  std::span<const ChartEventMark> events, const QFont& font) {
     std::vector<LegendEntry> entries;
+    // A curve that is not drawn is not named (a single run's target line while it is not shown),
+    // unless nothing is drawn yet: an empty chart names the curves it will show.
+    const auto drawn = [](const ChartLine& line) {
+        return line.points != nullptr && !line.points->empty();
+    };
+    const bool anyDrawn = std::any_of(lines.begin(), lines.end(), drawn);
     for (const ChartLine& line : lines) {
-        entries.push_back({line.name, line.pen, QColor()});
+        if (!line.name.isEmpty() && (drawn(line) || !anyDrawn)) {
+            entries.push_back({line.name, line.pen, QColor()});
+        }
     }
     const auto alarm = [](const ChartEventMark& event) { return event.alarm; };
     if (std::any_of(events.begin(), events.end(), std::not_fn(alarm))) {

@@ -130,6 +130,7 @@ class ChartReportTest : public QObject {
     void pdfIsOneA4LandscapePageWithAuthorSubjectAndTheTexts_data();
     void pdfIsOneA4LandscapePageWithAuthorSubjectAndTheTexts();
     void documentInformationIsAnIncrementalUpdate();
+    void legendNamesOnlyTheCurvesDrawn();
     void pageHasTheOpaqueChartFrameAndTheTexts();
     void reportKeepsTheChartAsItWasWhenPrepared();
     void pdfPartsTheLineAtTheChartsGap();
@@ -188,11 +189,30 @@ void ChartReportTest::pdfIsOneA4LandscapePageWithAuthorSubjectAndTheTexts() {
     QCOMPARE(report.timeText(), QStringLiteral("14:03:27"));
     QCOMPARE(report.dateText(), QStringLiteral("05.03.24"));
     for (const QString& expected :
-         {report.timeText(), report.dateText(), QStringLiteral("Current Temp."),
-          QStringLiteral("Target Temp."), timeTitle}) {
+         {report.timeText(), report.dateText(), QStringLiteral("Target Temp."), timeTitle}) {
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in\n") + text));
     }
+    // The legend names the curves drawn: the measured one only once it has a point.
+    QCOMPARE(text.contains(QStringLiteral("Current Temp.")), points > 0);
     QVERIFY(QRegularExpression(QStringLiteral(R"(\n\s+1\s*\f?$)")).match(text).hasMatch());
+}
+
+// A single run whose target line is not shown: its legend names no "Target Temp." beside no line.
+void ChartReportTest::legendNamesOnlyTheCurvesDrawn() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    TemperatureChart chart;
+    chart.resize(900, 600);
+    for (int second = 0; second < 120; ++second) {
+        chart.append(Series::Measured, second / 60.0, 25.0 + second / 100.0);
+    }
+    const QString path = directory.filePath(QStringLiteral("Single.pdf"));
+    const ChartReport report(chart, QDateTime(QDate(2024, 3, 5), QTime(14, 3, 27)), QLocale::c());
+    QVERIFY(report.exportPdf(path));
+    const QString text =
+        popplerOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, "-"});
+    QVERIFY2(text.contains(QStringLiteral("Current Temp.")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Target Temp.")), qPrintable(text));
 }
 
 void ChartReportTest::documentInformationIsAnIncrementalUpdate() {
