@@ -441,6 +441,7 @@ int programCommand(const std::vector<std::string>& arguments) {
     session.close(RunEndReason::StopNotConfirmed);
     // The run's last notices go out (and their outcomes join its record) before the record is
     // written for the last time.
+    notifications.sendWaiting();
     notifier.waitForOutcomes(kNotificationsLastWait);
     notifier.giveUpUnfinished();
 

@@ -20,6 +20,31 @@ RunNotifications::RunNotifications(Send send, std::chrono::milliseconds linkLost
     linkLostTimer_.setSingleShot(true);
     linkLostTimer_.setTimerType(Qt::CoarseTimer);
     QObject::connect(&linkLostTimer_, &QTimer::timeout, [this] { linkLostTooLong(); });
+    numberTimer_.setInterval(kNumberWait);
+    QObject::connect(&numberTimer_, &QTimer::timeout,
+                     [this] { sendNumbered(--numberTriesLeft_ <= 0); });
+}
+
+void RunNotifications::sendWaiting() {
+    sendNumbered(true);
+}
+
+void RunNotifications::sendNumbered(bool all) {
+    // In the order they were told: one that waits for its number holds up those after it.
+    while (!unnumbered_.empty()) {
+        Notice& next = unnumbered_.front();
+        if (next.run.record && !next.run.number && runNumberOf) {
+            next.run.number = runNumberOf(*next.run.record);
+        }
+        if (next.run.record && !next.run.number && runNumberOf && !all) {
+            break;
+        }
+        send_(next);
+        unnumbered_.pop_front();
+    }
+    if (unnumbered_.empty()) {
+        numberTimer_.stop();
+    }
 }
 
 void RunNotifications::tell(Notice::Kind kind, QString what, std::optional<double> reading,
@@ -34,7 +59,14 @@ void RunNotifications::tell(Notice::Kind kind, QString what, std::optional<doubl
     notice.what = std::move(what);
     notice.reading = reading;
     notice.at = std::move(at);
-    send_(notice);
+    // In a run's first second the archive has not numbered it yet: the notice waits for its
+    // number a little (the archive commits every second), then goes without it.
+    unnumbered_.push_back(std::move(notice));
+    sendNumbered(false);
+    if (!unnumbered_.empty() && !numberTimer_.isActive()) {
+        numberTriesLeft_ = kNumberTries;
+        numberTimer_.start();
+    }
 }
 
 void RunNotifications::runStarted(const RunStart& start) {
@@ -135,6 +167,7 @@ void detachNotifications(RunNotifications& notifications, ChamberControl& chambe
 
 QMetaObject::Connection recordNotices(RunNotifications& notifications, Notifier& notifier,
                                       RunRecorder& recorder, ArchiveWriter& archive) {
+    notifications.runNumberOf = [&archive](std::uint64_t record) { return archive.idOf(record); };
     notifications.currentRun = [&recorder, &archive] {
         NoticeRun run;
         run.record = recorder.recorded();

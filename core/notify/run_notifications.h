@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -38,6 +40,15 @@ class RunNotifications final : public RunObserver, public LinkObserver {
     std::function<NoticeRun()> currentRun = [] { return NoticeRun{}; };
     // The local date and time of events without a time of their own; replaceable for tests.
     std::function<QDateTime()> currentDateTime = [] { return QDateTime::currentDateTime(); };
+    // The archive's number of a recorded run once it has one (see recordNotices); none: notices
+    // go at once.
+    std::function<std::optional<std::int64_t>(std::uint64_t)> runNumberOf;
+    // How long a notice of a run not yet numbered waits for its number, in all.
+    static constexpr std::chrono::milliseconds kNumberWait{500};
+    static constexpr int kNumberTries = 6;
+    // Sends the notices that wait for their run's number now, without it (before the end).
+    void sendWaiting();
+    bool waiting() const { return !unnumbered_.empty(); }
 
     void runStarted(const RunStart& start) override;
     void reading(const RunReading& reading) override;
@@ -54,10 +65,16 @@ class RunNotifications final : public RunObserver, public LinkObserver {
   private:
     void tell(Notice::Kind kind, QString what, std::optional<double> reading, QDateTime at);
     void linkLostTooLong();
+    // Sends the waiting notices whose run has its number, in order (`all`: every one; the timer
+    // gives up on the number after kNumberTries).
+    void sendNumbered(bool all);
 
     Send send_;
     std::chrono::milliseconds linkLostAfter_;
     QTimer linkLostTimer_;
+    std::deque<Notice> unnumbered_;  // told, waiting for their run's number, oldest first
+    QTimer numberTimer_;
+    int numberTriesLeft_ = 0;
     QString runPort_;  // the port of the run going on, or of the last one
     bool running_ = false;
     std::chrono::seconds blindLimit_{0};

@@ -161,6 +161,38 @@ TEST(RunNotifications, BetweenRunsANoticeNamesTheChamberAndNoRun) {
     EXPECT_EQ(texts::noticeSubject(told[1]), QStringLiteral("Lumas: link lost on /dev/ttyACM0"));
 }
 
+// An alarm in a run's first second, before the archive has numbered the run, waits for the number
+// (and holds up the notices after it, which keep their order); a number that never comes lets it
+// go without one.
+TEST(RunNotifications, ANoticeWaitsALittleForItsRunsNumber) {
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered);
+        std::vector<Notice> told;
+        std::optional<std::int64_t> number;
+        RunNotifications notifications([&](const Notice& notice) { told.push_back(notice); }, 5min);
+        notifications.currentRun = [] { return NoticeRun{7, std::nullopt}; };
+        notifications.runNumberOf = [&](std::uint64_t record) {
+            return record == 7 ? number : std::nullopt;
+        };
+        notifications.runStarted(singleRunOn(QStringLiteral("/dev/ttyUSB0")));
+        LimitAlarm alarm;
+        alarm.reading = 61.0;
+        alarm.limit = 60.0;
+        alarm.at = kStart;
+        notifications.limitAlarm(alarm);
+        notifications.runEnded({RunEndReason::Finished, std::nullopt, kStart, std::nullopt});
+        EXPECT_TRUE(told.empty()) << "waiting for the run's number";
+        if (numbered) {
+            number = 12;
+        }
+        ASSERT_TRUE(test::waitUntilAfterEvents([&] { return told.size() == 2; }, 10000));
+        EXPECT_EQ(told[0].kind, Notice::Kind::LimitAlarm);
+        EXPECT_EQ(told[1].kind, Notice::Kind::RunEnded);
+        EXPECT_EQ(told[0].run.number, numbered ? std::optional<std::int64_t>(12) : std::nullopt);
+        EXPECT_FALSE(notifications.waiting());
+    }
+}
+
 TEST(RunNotifications, AnOutcomeThatComesAfterTheRunEndedJoinsItsRecord) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("runs.sqlite"));
