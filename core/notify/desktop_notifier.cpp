@@ -24,6 +24,10 @@ QString failureText(const QDBusError& error) {
     if (error.type() == QDBusError::ServiceUnknown) {
         return QStringLiteral("no notification service on the session bus.");
     }
+    if (error.name().startsWith(QStringLiteral("org.freedesktop.DBus.Error.Spawn."))) {
+        return QStringLiteral("the notification service could not be started (%1).")
+            .arg(error.message());
+    }
     if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout) {
         return QStringLiteral("the notification service did not answer.");
     }

@@ -6,17 +6,37 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace lumas::test {
 
 // A D-Bus session bus of the test's own: a dbus-daemon started for it and ended with it, so that
-// no test talks to the desktop of whoever runs the tests.
+// no test talks to the desktop of whoever runs the tests. It starts no service on demand (the
+// machine's notification daemon, where one is installed, is not the test's).
 class PrivateSessionBus {
   public:
     PrivateSessionBus() {
+        if (!config_.open()) {
+            return;
+        }
+        config_.write(
+            R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        config_.flush();
         daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
+                      {QStringLiteral("--config-file=") + config_.fileName(),
+                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!daemon_.waitForStarted(5000)) {
             return;
         }
@@ -38,6 +58,7 @@ class PrivateSessionBus {
     const QString& address() const { return address_; }
 
   private:
+    QTemporaryFile config_;
     QProcess daemon_;
     QString address_;
 };
