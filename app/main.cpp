@@ -24,12 +24,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/archive_writer.h"
-#include "core/clock.h"
-#include "core/number_text.h"
-#include "core/scaled_clock.h"
-#include "core/settings_store.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/sqlite_run_archive.h"
+#include "core/control/clock.h"
+#include "core/control/scaled_clock.h"
+#include "core/settings/settings_store.h"
+#include "core/texts/number_text.h"
 #include "lumas_version.h"
 #include "metrics/metrics_endpoint.h"
 #include "serial/port_discovery.h"
@@ -39,8 +39,8 @@
 #include "threading/stop_signals.h"
 #include "threading/ui_hand_over.h"
 #include "ui/application_setup.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/main_window.h"
-#include "ui/message_boxes.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/sqlite_run_archive.h"
-#include "ui/run_chart.h"
+#include "chart/run_chart.h"
+#include "core/archive/sqlite_run_archive.h"
 
 namespace {
 

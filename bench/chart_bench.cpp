@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/chart_report.h"
-#include "ui/chart_widget.h"
+#include "chart/chart_report.h"
+#include "ui/widgets/chart_widget.h"
 
 using lumas::ui::ChartReport;
 using lumas::ui::TemperatureChart;

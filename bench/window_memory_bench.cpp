@@ -22,9 +22,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/archive_writer.h"
-#include "core/clock.h"
-#include "core/scaled_clock.h"
+#include "core/archive/archive_writer.h"
+#include "core/control/clock.h"
+#include "core/control/scaled_clock.h"
 #include "serial/port_discovery.h"
 #include "sim/simulated_controller.h"
 #include "threading/event_wait.h"

@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "cli/exit_status.h"
+#include "core/control/scaled_clock.h"
 #include "core/notify/notify_settings.h"
-#include "core/number_text.h"
-#include "core/scaled_clock.h"
-#include "core/target_curve.h"
+#include "core/programme/target_curve.h"
+#include "core/texts/number_text.h"
 
 namespace lumas::cli {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/alarm_limits.h"
-#include "core/settings_store.h"
-#include "core/shared_state.h"
+#include "core/control/alarm_limits.h"
+#include "core/control/shared_state.h"
+#include "core/settings/settings_store.h"
 #include "metrics/metrics_server.h"
 
 namespace lumas::cli {

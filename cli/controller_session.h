@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/exit_status.h"
-#include "core/controller_link.h"
+#include "core/control/controller_link.h"
 #include "protocol/omron_com.h"
 #include "serial/com_port.h"
 

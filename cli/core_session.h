@@ -11,10 +11,10 @@
 #include <ostream>
 #include <string>
 
-#include "core/chamber_control.h"
-#include "core/clock.h"
-#include "core/controller_link.h"
-#include "core/scaled_clock.h"
+#include "core/control/chamber_control.h"
+#include "core/control/clock.h"
+#include "core/control/controller_link.h"
+#include "core/control/scaled_clock.h"
 #include "metrics/metrics_endpoint.h"
 #include "threading/stop_signals.h"
 

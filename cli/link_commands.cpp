@@ -7,8 +7,8 @@
 
 #include "cli/command_line.h"
 #include "cli/controller_session.h"
-#include "core/operator_texts.h"
-#include "core/settings_store.h"
+#include "core/settings/settings_store.h"
+#include "core/texts/operator_texts.h"
 
 namespace lumas::cli {
 

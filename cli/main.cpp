@@ -15,8 +15,8 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/link_commands.h"
-#include "cli/program_command.h"
-#include "cli/programme_command.h"
+#include "cli/programme_file_command.h"
+#include "cli/run_programme_command.h"
 #include "cli/runs_command.h"
 #include "cli/runs_report_command.h"
 #include "cli/watch_command.h"
@@ -121,8 +121,8 @@ int dispatch(const std::vector<std::string>& args) {
     static const std::map<std::string, Command> commands = {
         {"probe", lumas::cli::probeCommand}, {"set-point", lumas::cli::setPointCommand},
         {"run", lumas::cli::runCommand},     {"stop", lumas::cli::stopCommand},
-        {"watch", lumas::cli::watchCommand}, {"program", lumas::cli::programCommand},
-        {"runs", lumas::cli::runsCommand},   {"programme", lumas::cli::programmeCommand},
+        {"watch", lumas::cli::watchCommand}, {"program", lumas::cli::runProgrammeCommand},
+        {"runs", lumas::cli::runsCommand},   {"programme", lumas::cli::programmeFileCommand},
     };
     const auto command = commands.find(args[0]);
     if (command == commands.end()) {

@@ -18,10 +18,10 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
-#include "core/number_text.h"
-#include "core/run_csv_export.h"
-#include "core/run_texts.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/run_csv_export.h"
+#include "core/archive/sqlite_run_archive.h"
+#include "core/control/run_texts.h"
+#include "core/texts/number_text.h"
 
 #include "cli/runs_report_command.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/run_archive.h"
+#include "core/archive/run_archive.h"
 
 namespace lumas {
 class SqliteRunArchive;

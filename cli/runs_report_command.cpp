@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "chart/chart_report.h"
+#include "chart/run_chart.h"
 #include "cli/exit_status.h"
 #include "cli/runs_command.h"
-#include "core/sqlite_run_archive.h"
-#include "ui/chart_report.h"
-#include "ui/run_chart.h"
+#include "core/archive/sqlite_run_archive.h"
 
 namespace lumas::cli {
 

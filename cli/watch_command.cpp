@@ -10,7 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/core_session.h"
 #include "cli/exit_status.h"
-#include "core/number_text.h"
+#include "core/texts/number_text.h"
 #include "threading/stop_signals.h"
 
 namespace lumas::cli {

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "core/chamber_control.h"
-#include "core/link_events.h"
-#include "core/run_events.h"
+#include "core/control/chamber_control.h"
+#include "core/control/link_events.h"
+#include "core/control/run_events.h"
 #include "metrics/metrics_snapshot.h"
 
 namespace lumas::metrics {

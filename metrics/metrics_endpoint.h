@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "core/chamber_control.h"
+#include "core/control/chamber_control.h"
 #include "metrics/metrics_collector.h"
 #include "metrics/metrics_server.h"
 #include "metrics/metrics_snapshot.h"

@@ -6,7 +6,7 @@
 #include <QIcon>
 
 #include "lumas_version.h"
-#include "ui/visual_style.h"
+#include "ui/widgets/visual_style.h"
 
 namespace lumas::ui {
 

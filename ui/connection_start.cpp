@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "core/connection_settings.h"
-#include "core/main_form_logic.h"
-#include "core/window_ports.h"
+#include "core/main_form/main_form_logic.h"
+#include "core/main_form/window_ports.h"
+#include "core/settings/connection_settings.h"
 
 namespace lumas::ui {
 

@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include "core/clock.h"
-#include "core/controller_link.h"
-#include "core/main_form_logic.h"
+#include "core/control/clock.h"
+#include "core/control/controller_link.h"
+#include "core/main_form/main_form_logic.h"
+#include "core/main_form/window_ports.h"
 #include "core/notify/chamber_notifications.h"
-#include "core/window_ports.h"
 #include "protocol/omron_com.h"
 #include "serial/com_port.h"
 

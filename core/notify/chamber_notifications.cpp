@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "core/notify/chamber_notifications.h"
 
-#include "core/chamber_control.h"
+#include "core/control/chamber_control.h"
 
 namespace lumas {
 

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "core/number_text.h"
+#include "core/texts/number_text.h"
 
 namespace lumas::texts {
 

@@ -5,7 +5,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
-#include "core/ini_file.h"
+#include "core/settings/ini_file.h"
 
 namespace lumas {
 

@@ -6,12 +6,12 @@
 
 #include <utility>
 
-#include "core/archive_writer.h"
-#include "core/chamber_control.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/run_recorder.h"
+#include "core/control/chamber_control.h"
+#include "core/control/run_texts.h"
 #include "core/notify/notifier.h"
-#include "core/number_text.h"
-#include "core/run_recorder.h"
-#include "core/run_texts.h"
+#include "core/texts/number_text.h"
 
 namespace lumas {
 

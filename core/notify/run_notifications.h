@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/link_events.h"
+#include "core/control/link_events.h"
+#include "core/control/run_events.h"
 #include "core/notify/notice.h"
-#include "core/run_events.h"
 
 namespace lumas {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sqlite_run_archive.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "protocol/omron_com.h"
 #include "sim/simulated_controller.h"
 #include "support/event_wait.h"

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "core/sqlite_run_archive.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "sim/simulated_controller.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_smtp_server.h"

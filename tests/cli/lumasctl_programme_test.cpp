@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/programme_command.h"
+#include "cli/programme_file_command.h"
 #include "tests/cli/lumasctl_process.h"
 
 namespace lumas::cli {

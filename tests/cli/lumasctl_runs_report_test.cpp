@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
 
 namespace lumas::cli {

@@ -27,8 +27,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/runs_command.h"
-#include "core/run_csv_export.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/run_csv_export.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
 
 namespace lumas::cli {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/scaled_clock.h"
+#include "core/control/scaled_clock.h"
 
 namespace lumas::cli {
 namespace {

@@ -26,7 +26,7 @@
 #include <limits>
 #include <variant>
 
-#include "core/programme_file.h"
+#include "core/programme/programme_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/clock.h"
+#include "core/control/clock.h"
 #include "threading/event_wait.h"
 
 namespace lumas::test {

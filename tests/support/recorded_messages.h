@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/window_ports.h"
+#include "core/main_form/window_ports.h"
 
 namespace lumas::test {
 

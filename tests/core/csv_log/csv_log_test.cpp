@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "core/csv_log.h"
+#include "core/archive/csv_log.h"
 
 #include <gtest/gtest.h>
 

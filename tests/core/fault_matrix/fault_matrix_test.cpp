@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/main_form_logic.h"
+#include "core/main_form/main_form_logic.h"
 #include "fake_window.h"
 #include "sim/simulated_controller.h"
 #include "support/event_wait.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/link_health.h"
+#include "core/control/link_health.h"
 
 namespace lumas {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/stop_confirmation.h"
+#include "core/control/stop_confirmation.h"
 
 namespace lumas {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/window_ports.h"
+#include "core/main_form/window_ports.h"
 #include "support/recorded_messages.h"
 
 namespace lumas::test {

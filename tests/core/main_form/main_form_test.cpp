@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/archive_writer.h"
-#include "core/main_form_logic.h"
-#include "core/run_texts.h"
-#include "core/settings_store.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/sqlite_run_archive.h"
+#include "core/control/run_texts.h"
+#include "core/main_form/main_form_logic.h"
+#include "core/settings/settings_store.h"
 #include "fake_window.h"
 #include "protocol/omron_com.h"
 #include "sim/simulated_controller.h"

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/archive_writer.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/run_recorder.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "core/notify/notifier.h"
 #include "core/notify/run_notifications.h"
-#include "core/run_recorder.h"
-#include "core/sqlite_run_archive.h"
 #include "support/event_wait.h"
 
 namespace lumas {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <optional>
 
-#include "core/number_text.h"
+#include "core/texts/number_text.h"
 
 namespace lumas {
 namespace {

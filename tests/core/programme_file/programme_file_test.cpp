@@ -3,7 +3,7 @@
 // Programme files: the form a file must have, the rules its rows must keep, how repeats unroll,
 // and a document written and read back unchanged.
 
-#include "core/programme_file.h"
+#include "core/programme/programme_file.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <variant>
 
-#include "core/sqlite_run_archive.h"
+#include "core/archive/sqlite_run_archive.h"
 
 namespace lumas {
 namespace {

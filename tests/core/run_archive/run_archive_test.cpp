@@ -18,8 +18,8 @@
 #include <chrono>
 #include <variant>
 
-#include "core/archive_writer.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/sqlite_run_archive.h"
 
 namespace lumas {
 namespace {

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/csv_log.h"
-#include "core/run_csv_export.h"
+#include "core/archive/csv_log.h"
+#include "core/archive/run_csv_export.h"
 
 namespace lumas {
 namespace {

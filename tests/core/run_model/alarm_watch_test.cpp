@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "core/alarm_limits.h"
+#include "core/control/alarm_limits.h"
 
 namespace lumas {
 namespace {

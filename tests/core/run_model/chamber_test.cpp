@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chamber_control.h"
+#include "core/control/chamber_control.h"
 #include "sim/simulated_controller.h"
 #include "support/event_wait.h"
 #include "support/fake_clock.h"
@@ -78,7 +78,7 @@ class ChamberOnSimulator : public ::testing::Test {
             lineClock.advance(1500);
             runClock.advance(1500);
             pollCycle();
-            chamber.UpdateMainForm();
+            chamber.playUpdate();
         }
     }
 
@@ -216,7 +216,7 @@ TEST_F(ChamberOnSimulator, TheProgrammeClockRunsApartFromTheLine) {
         lineClock.advance(750);
         runClock.advance(750000);
         pollCycle();
-        chamber.UpdateMainForm();
+        chamber.playUpdate();
         if (!chamber.run().active()) {
             break;
         }
@@ -262,7 +262,7 @@ TEST_F(ChamberOnSimulator, ARampAndAGuaranteedSoakRunOnTheController) {
     SoakRecord soaks;
     chamber.run().addObserver(&soaks);
     pollCycle();
-    chamber.UpdateMainForm();
+    chamber.playUpdate();
     ASSERT_EQ(chamber.startProgramme(std::get<Programme>(made)), std::nullopt);
 
     runFor(0.3);
@@ -332,13 +332,13 @@ TEST_F(ChamberOnSimulator, AProgrammeEndingByHoldingEndsAtItsLastSetPointReadBac
         const auto made = Programme::fromDocument(document, {});
         ASSERT_TRUE(std::holds_alternative<Programme>(made));
         pollCycle();
-        chamber.UpdateMainForm();
+        chamber.playUpdate();
         ASSERT_EQ(chamber.startProgramme(std::get<Programme>(made)), std::nullopt);
         for (int pass = 0; pass < 400 && chamber.run().active(); ++pass) {
             lineClock.advance(500);
             runClock.advance(500 * speed);
             pollCycle();
-            chamber.UpdateMainForm();
+            chamber.playUpdate();
         }
         ASSERT_EQ(record.ended.size(), 1u);
         EXPECT_EQ(record.ended[0].reason, RunEndReason::FinishedHolding);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "core/programme_progress.h"
+#include "core/programme/programme_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <variant>
 
-#include "core/operator_texts.h"
-#include "core/programme.h"
+#include "core/programme/programme.h"
+#include "core/texts/operator_texts.h"
 
 namespace lumas {
 namespace {

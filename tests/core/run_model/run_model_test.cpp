@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/run_model.h"
+#include "core/control/run_model.h"
 
 namespace lumas {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/sequence_player.h"
+#include "core/control/sequence_player.h"
 #include "support/event_wait.h"
 #include "support/fake_clock.h"
 #include "threading/exception_report.h"

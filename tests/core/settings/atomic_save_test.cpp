@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/ini_file.h"
+#include "core/settings/ini_file.h"
 
 namespace lumas {
 namespace {

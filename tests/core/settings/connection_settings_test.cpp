@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/connection_settings.h"
-#include "core/ini_file.h"
+#include "core/settings/connection_settings.h"
+#include "core/settings/ini_file.h"
 #include "support/pty_pair.h"
 
 namespace lumas {

@@ -4,7 +4,7 @@
 // under a HOME and XDG_CONFIG_HOME of the test's own, the folder remembered per kind, and the
 // date and time in the names in every locale.
 
-#include "core/document_folders.h"
+#include "core/settings/document_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QTimeZone>
 #include <vector>
 
-#include "core/ini_file.h"
+#include "core/settings/ini_file.h"
 
 namespace lumas {
 namespace {

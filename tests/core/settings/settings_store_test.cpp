@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "core/settings_store.h"
+#include "core/settings/settings_store.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/ini_file.h"
+#include "core/settings/ini_file.h"
 
 namespace lumas {
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "core/window_placement.h"
+#include "core/settings/window_placement.h"
 
 #include <gtest/gtest.h>
 

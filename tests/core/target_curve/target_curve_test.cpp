@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "core/target_curve.h"
+#include "core/programme/target_curve.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
 #include "lumas_version.h"
-#include "ui/about_dialog.h"
-#include "ui/visual_style.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/widgets/visual_style.h"
 
 namespace lumas::ui {
 

@@ -11,7 +11,7 @@
 
 #include "dialog_support/modal_watch.h"
 #include "lumas_version.h"
-#include "ui/help_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 
 namespace lumas::ui {
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "ui/chart_painter.h"
-#include "ui/chart_report.h"
-#include "ui/chart_scale.h"
+#include "chart/chart_painter.h"
+#include "chart/chart_report.h"
+#include "chart/chart_scale.h"
 
 using lumas::ui::ChartGeometry;
 using lumas::ui::ChartLine;

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "ui/chart_points.h"
-#include "ui/chart_scale.h"
+#include "chart/chart_points.h"
+#include "chart/chart_scale.h"
 
 using lumas::ui::AxisTicks;
 using lumas::ui::axisTicks;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/chart_widget.h"
+#include "ui/widgets/chart_widget.h"
 
 using lumas::ui::ChartGeometry;
 using lumas::ui::ChartRange;

@@ -17,13 +17,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "core/settings_store.h"
-#include "core/shared_state.h"
+#include "core/control/shared_state.h"
+#include "core/settings/settings_store.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
-#include "ui/csv_export_dialog.h"
-#include "ui/numeric_fields.h"
-#include "ui/widget_ports.h"
+#include "ui/dialogs/csv_export_dialog.h"
+#include "ui/widgets/numeric_fields.h"
+#include "ui/widgets/widget_ports.h"
 
 namespace lumas::ui {
 

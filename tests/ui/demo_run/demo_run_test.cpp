@@ -13,15 +13,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "chart/chart_report.h"
 #include "dialog_support/modal_watch.h"
 #include "serial/port_discovery.h"
 #include "sim/simulated_controller.h"
 #include "support/fake_clock.h"
-#include "ui/chart_report.h"
-#include "ui/chart_widget.h"
+#include "ui/dialogs/port_selection_dialog.h"
 #include "ui/main_window.h"
-#include "ui/port_selection_dialog.h"
-#include "ui/visual_style.h"
+#include "ui/widgets/chart_widget.h"
+#include "ui/widgets/visual_style.h"
 
 using lumas::test::FakeClock;
 using lumas::test::RecordedMessages;

@@ -23,20 +23,20 @@
 
 #include <memory>
 
-#include "core/archive_writer.h"
-#include "core/clock.h"
-#include "core/operator_texts.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/sqlite_run_archive.h"
+#include "core/control/clock.h"
+#include "core/texts/operator_texts.h"
 #include "dialog_support/modal_watch.h"
 #include "sim/simulated_controller.h"
-#include "ui/about_dialog.h"
 #include "ui/application_setup.h"
-#include "ui/chart_widget.h"
-#include "ui/csv_export_dialog.h"
-#include "ui/emergency_temp_dialog.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/csv_export_dialog.h"
+#include "ui/dialogs/emergency_temp_dialog.h"
+#include "ui/dialogs/port_config_dialog.h"
+#include "ui/dialogs/port_selection_dialog.h"
 #include "ui/main_window.h"
-#include "ui/port_config_dialog.h"
-#include "ui/port_selection_dialog.h"
+#include "ui/widgets/chart_widget.h"
 
 namespace lumas::ui {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/settings_store.h"
-#include "core/shared_state.h"
+#include "core/control/shared_state.h"
+#include "core/settings/settings_store.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
-#include "ui/emergency_temp_dialog.h"
-#include "ui/numeric_fields.h"
+#include "ui/dialogs/emergency_temp_dialog.h"
+#include "ui/widgets/numeric_fields.h"
 
 namespace lumas::ui {
 

@@ -22,18 +22,18 @@
 
 #include <memory>
 
-#include "core/clock.h"
+#include "core/control/clock.h"
 #include "dialog_support/modal_watch.h"
 #include "lumas_version.h"
 #include "sim/simulated_controller.h"
-#include "ui/chart_widget.h"
-#include "ui/dialog_placement.h"
-#include "ui/help_dialog.h"
+#include "ui/dialogs/dialog_placement.h"
+#include "ui/dialogs/help_dialog.h"
 #include "ui/main_window.h"
-#include "ui/readout_font.h"
-#include "ui/up_down.h"
-#include "ui/visual_style.h"
-#include "ui/widget_ports.h"
+#include "ui/widgets/chart_widget.h"
+#include "ui/widgets/readout_font.h"
+#include "ui/widgets/up_down.h"
+#include "ui/widgets/visual_style.h"
+#include "ui/widgets/widget_ports.h"
 
 using lumas::MonotonicClock;
 using lumas::test::RecordedMessages;

@@ -19,7 +19,7 @@
 
 #include "dialog_support/modal_watch.h"
 #include "support/recorded_messages.h"
-#include "ui/numeric_fields.h"
+#include "ui/widgets/numeric_fields.h"
 
 namespace lumas::ui {
 

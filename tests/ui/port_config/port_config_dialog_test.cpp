@@ -18,7 +18,7 @@
 #include "dialog_support/modal_watch.h"
 #include "serial/com_config.h"
 #include "serial/com_port.h"
-#include "ui/port_config_dialog.h"
+#include "ui/dialogs/port_config_dialog.h"
 
 namespace lumas::ui {
 

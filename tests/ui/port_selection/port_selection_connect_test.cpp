@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/clock.h"
-#include "core/connection_settings.h"
-#include "core/main_form_logic.h"
+#include "core/control/clock.h"
+#include "core/main_form/main_form_logic.h"
+#include "core/settings/connection_settings.h"
 #include "dialog_support/modal_watch.h"
 #include "protocol/omron_com.h"
 #include "serial/port_discovery.h"
@@ -21,8 +21,8 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/simulator_link.h"
+#include "ui/dialogs/port_selection_dialog.h"
 #include "ui/main_window.h"
-#include "ui/port_selection_dialog.h"
 
 namespace lumas::ui {
 

@@ -22,12 +22,12 @@
 #include <functional>
 #include <stdexcept>
 
-#include "core/connection_settings.h"
+#include "core/settings/connection_settings.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
 #include "serial/port_discovery.h"
 #include "support/pty_pair.h"
-#include "ui/port_selection_dialog.h"
+#include "ui/dialogs/port_selection_dialog.h"
 
 namespace lumas::ui {
 

@@ -22,9 +22,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/programme_file.h"
+#include "core/programme/programme_file.h"
 #include "support/recorded_messages.h"
-#include "ui/programme_editor.h"
+#include "ui/programme_editor/programme_editor.h"
 
 using lumas::Programme;
 using lumas::ProgrammeDocument;

@@ -21,15 +21,15 @@
 
 #include <memory>
 
-#include "core/clock.h"
-#include "core/programme_file.h"
-#include "core/settings_store.h"
+#include "core/control/clock.h"
+#include "core/programme/programme_file.h"
+#include "core/settings/settings_store.h"
 #include "dialog_support/modal_watch.h"
 #include "support/recorded_messages.h"
-#include "ui/chart_widget.h"
 #include "ui/main_window.h"
-#include "ui/numeric_fields.h"
-#include "ui/programme_editor.h"
+#include "ui/programme_editor/programme_editor.h"
+#include "ui/widgets/chart_widget.h"
+#include "ui/widgets/numeric_fields.h"
 
 using lumas::MonotonicClock;
 using lumas::ProgrammeDocument;

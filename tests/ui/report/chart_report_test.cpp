@@ -24,13 +24,13 @@
 #include <QTimeZone>
 #include <QToolBar>
 
-#include "core/document_folders.h"
+#include "chart/chart_report.h"
+#include "chart/chart_report_pdf.h"
+#include "core/settings/document_folders.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
-#include "ui/chart_report.h"
-#include "ui/chart_report_pdf.h"
-#include "ui/chart_report_preview.h"
-#include "ui/chart_widget.h"
+#include "ui/runs/chart_report_preview.h"
+#include "ui/widgets/chart_widget.h"
 
 using lumas::ui::ChartGeometry;
 using lumas::ui::ChartReport;

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/sqlite_run_archive.h"
+#include "core/archive/sqlite_run_archive.h"
 
 namespace lumas::test {
 

@@ -13,11 +13,11 @@
 
 #include <array>
 
-#include "core/sqlite_run_archive.h"
+#include "chart/chart_report.h"
+#include "chart/run_chart.h"
+#include "core/archive/sqlite_run_archive.h"
 #include "runs/run_archive_fixture.h"
-#include "ui/chart_report.h"
-#include "ui/chart_widget.h"
-#include "ui/run_chart.h"
+#include "ui/widgets/chart_widget.h"
 
 using lumas::ArchivedEvent;
 using lumas::ArchivedReading;

@@ -29,18 +29,18 @@
 
 #include <chrono>
 
-#include "core/archive_writer.h"
-#include "core/clock.h"
-#include "core/document_folders.h"
-#include "core/run_csv_export.h"
-#include "core/sqlite_run_archive.h"
+#include "core/archive/archive_writer.h"
+#include "core/archive/run_csv_export.h"
+#include "core/archive/sqlite_run_archive.h"
+#include "core/control/clock.h"
+#include "core/settings/document_folders.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
 #include "runs/run_archive_fixture.h"
-#include "ui/chart_report_preview.h"
-#include "ui/chart_widget.h"
 #include "ui/main_window.h"
-#include "ui/runs_window.h"
+#include "ui/runs/chart_report_preview.h"
+#include "ui/runs/runs_window.h"
+#include "ui/widgets/chart_widget.h"
 
 using lumas::ArchivedEvent;
 using lumas::ArchivedReading;

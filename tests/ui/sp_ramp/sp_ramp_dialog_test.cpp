@@ -11,14 +11,14 @@
 
 #include <memory>
 
-#include "core/clock.h"
+#include "core/control/clock.h"
 #include "dialog_support/dialog_checks.h"
 #include "dialog_support/modal_watch.h"
 #include "protocol/omron_com.h"
 #include "sim/simulated_controller.h"
 #include "threading/event_wait.h"
-#include "ui/numeric_fields.h"
-#include "ui/sp_ramp_dialog.h"
+#include "ui/dialogs/sp_ramp_dialog.h"
+#include "ui/widgets/numeric_fields.h"
 
 namespace lumas::ui {
 
