@@ -31,7 +31,7 @@
 #include "core/settings/settings_store.h"
 #include "core/texts/number_text.h"
 #include "lumas_version.h"
-#include "metrics/metrics_endpoint.h"
+#include "metrics/metrics_server.h"
 #include "serial/port_discovery.h"
 #include "sim/fault_console.h"
 #include "sim/simulated_controller.h"
@@ -263,8 +263,8 @@ int main(int argc, char* argv[]) {
         window.closeForSignal();
         QApplication::quit();
     });
-    // After the window, so that it goes before the window's core, which it observes.
-    std::unique_ptr<lumas::metrics::MetricsEndpoint> metrics;
+    // After the window, so that it stops reading before the chamber's figures go.
+    std::unique_ptr<lumas::metrics::MetricsServer> metrics;
     if (const QString address = commandLine.metricsAddress(); !address.isEmpty()) {
         const auto where = lumas::metrics::parseListenAddress(address.toStdString());
         if (!where) {
@@ -274,7 +274,7 @@ int main(int argc, char* argv[]) {
         }
         try {
             metrics =
-                std::make_unique<lumas::metrics::MetricsEndpoint>(window.logic().chamber(), *where);
+                std::make_unique<lumas::metrics::MetricsServer>(window.chamber().metrics(), *where);
         } catch (const std::runtime_error& error) {
             std::cerr << "lumas: " << error.what() << '\n';
             return 1;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "metrics/metrics_server.h"
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 
 namespace {
 

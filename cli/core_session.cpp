@@ -50,9 +50,8 @@ void SessionEvents::stopNotConfirmed() {
 
 CoreSession::CoreSession(double timeScale, StopSignals& stopSignals)
     : signals_(stopSignals), runClock_(timeScale), events_(std::cout) {
-    chamber_ =
-        std::make_unique<ChamberControl>(driver_, port_, lineClock_, runClock_, QLocale::c());
-    chamber_->addLinkObserver(&events_);
+    chamber_ = std::make_unique<Chamber>(lineClock_, runClock_, QLocale::c());
+    chamber_->control().addLinkObserver(&events_);
     chamber_->run().addObserver(&events_);
 }
 
@@ -65,18 +64,18 @@ CoreSession::~CoreSession() {
 }
 
 void CoreSession::connect(const std::string& portName) {
-    const ChamberControl::Connection made = chamber_->connect(portName);
+    const ChamberControl::Connection made = chamber_->control().connect(portName);
     if (made.failure) {
         throw SessionError(made.failure->toStdString(), kExitPort);
     }
-    devicePath_ = port_.DevicePath();
-    if (!driver_.Connected()) {
+    devicePath_ = chamber_->port().DevicePath();
+    if (!driver().Connected()) {
         if (made.advice) {
             throw SessionError(made.advice->toStdString(), kExitPort);
         }
         throw SessionError(portFailure(), kExitPort);
     }
-    const WaitEnd echo = waitUntil([this] { return driver_.StatusOk(); }, kEchoWait, true);
+    const WaitEnd echo = waitUntil([this] { return driver().StatusOk(); }, kEchoWait, true);
     if (echo == WaitEnd::Signalled) {
         return;
     }
@@ -89,20 +88,20 @@ void CoreSession::connect(const std::string& portName) {
     }
     // A poll cycle reads the temperature, the set point and then the run state: a run state read
     // on this link, with the readings live, comes at the end of a whole cycle.
-    const unsigned long statusBefore = driver_.StatusReadings();
+    const unsigned long statusBefore = driver().StatusReadings();
     waitUntil(
         [this, statusBefore] {
-            return chamber_->linkHealth().live() && driver_.StatusReadings() != statusBefore;
+            return control().linkHealth().live() && driver().StatusReadings() != statusBefore;
         },
         kFirstCycleWait, true);
 }
 
 std::string CoreSession::portFailure() {
-    if (port_.Active()) {
+    if (chamber_->port().Active()) {
         // Opened, then failed: the device went away while the link was being made.
         return "The device " + devicePath_ + " went away while the link was being made.";
     }
-    if (const auto failure = driver_.LastPortFailure()) {
+    if (const auto failure = driver().LastPortFailure()) {
         return failure->message;
     }
     return "The port " + devicePath_ + " could not be used.";
@@ -143,7 +142,7 @@ CoreSession::WaitEnd CoreSession::waitUntil(const std::function<bool()>& done,
 
 void CoreSession::serveMetrics(const metrics::ListenAddress& where) {
     try {
-        metrics_ = std::make_unique<metrics::MetricsEndpoint>(*chamber_, where);
+        metrics_ = std::make_unique<metrics::MetricsServer>(chamber_->metrics(), where);
     } catch (const std::runtime_error& error) {
         throw SessionError(error.what(), kExitUsage);
     }
@@ -151,15 +150,14 @@ void CoreSession::serveMetrics(const metrics::ListenAddress& where) {
 }
 
 void CoreSession::close(RunEndReason reason) {
-    if (!chamber_) {
+    if (std::exchange(closed_, true)) {
         return;
     }
     metrics_.reset();
-    chamber_->letGo(reason);
+    chamber_->control().letGo(reason);
     chamber_->run().removeObserver(&events_);
-    chamber_->removeLinkObserver(&events_);
-    chamber_.reset();
-    driver_.ClosePort();
+    chamber_->control().removeLinkObserver(&events_);
+    chamber_->driver().ClosePort();
 }
 
 }  // namespace lumas::cli

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <string>
 
+#include "core/chamber/chamber.h"
 #include "core/control/chamber_control.h"
 #include "core/control/clock.h"
-#include "core/control/controller_link.h"
 #include "core/control/scaled_clock.h"
-#include "metrics/metrics_endpoint.h"
+#include "metrics/metrics_server.h"
 #include "threading/stop_signals.h"
 
 namespace lumas::cli {
@@ -37,9 +37,9 @@ class SessionEvents final : public LinkObserver, public RunObserver {
     int linkLosses_ = 0;
 };
 
-// The chamber's control run from a terminal: one serial port, one controller driver and the
-// ChamberControl on them, driven from the UI thread (the QCoreApplication's) with the control's
-// plain calls; what happens is learnt from its events. The line keeps real time; the run clock
+// One chamber run from a terminal (a Chamber: its line, control, CSV log, record and figures),
+// driven from the UI thread (the QCoreApplication's) with the control's plain calls; what happens
+// is learnt from its events. The line keeps real time; the run clock
 // runs `timeScale` times faster (for trials against lumas-sim --time-scale). The settings file is
 // not written.
 class CoreSession {
@@ -51,8 +51,9 @@ class CoreSession {
     CoreSession(const CoreSession&) = delete;
     CoreSession& operator=(const CoreSession&) = delete;
 
-    ChamberControl& chamber() { return *chamber_; }
-    TOmronCom& driver() { return driver_; }
+    Chamber& chamber() { return *chamber_; }
+    ChamberControl& control() { return chamber_->control(); }
+    TOmronCom& driver() { return chamber_->driver(); }
     const std::string& devicePath() const { return devicePath_; }
     const ScaledClock& runClock() const { return runClock_; }
 
@@ -86,14 +87,12 @@ class CoreSession {
     StopSignals& signals_;
     MonotonicClock lineClock_;
     ScaledClock runClock_;
-    ControllerLink link_;
-    TComPort& port_ = link_.port;
-    TOmronCom& driver_ = link_.driver;
     SessionEvents events_;
-    // Destroyed before the driver and port it uses: its destructor joins the worker.
-    std::unique_ptr<ChamberControl> chamber_;
-    // Let go before the chamber's control: its collector is one of the control's observers.
-    std::unique_ptr<metrics::MetricsEndpoint> metrics_;
+    // Kept after close(), so that what it recorded can still be asked.
+    std::unique_ptr<Chamber> chamber_;
+    bool closed_ = false;
+    // Stops reading before the chamber's figures go.
+    std::unique_ptr<metrics::MetricsServer> metrics_;
     std::string devicePath_;
 };
 

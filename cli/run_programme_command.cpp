@@ -233,7 +233,7 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
     // Every signal that would end the command stops the controller first.
     StopSignals stopSignals(StopSignals::endingSignals());
     CoreSession session(parsed.timeScale, stopSignals);
-    ChamberControl& chamber = session.chamber();
+    ChamberControl& chamber = session.control();
     RunModel& run = chamber.run();
 
     // A stored threshold that cannot be used leaves the default in force; the operator is told
@@ -251,22 +251,21 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
                   << std::endl;
     }
 
-    TCSVExport csvSettings;
-    std::optional<RunCsvLog> csvLog;
+    // The chamber keeps the run's CSV log when a folder is given.
+    RunCsvLog* csvLog = nullptr;
     QTimer csvTimer;
     if (parsed.csvFolder) {
-        csvSettings = {true, parsed.csvIntervalSeconds, QString::fromStdString(*parsed.csvFolder)};
-        csvLog.emplace(
-            csvSettings, chamber, QLocale(), [] { return QDateTime::currentDateTime(); },
-            [](const QString& text) {
-                std::cerr << "lumasctl: " << text.toStdString() << std::endl;
-            });
-        run.addObserver(&*csvLog);
+        session.chamber().csvSettings() = {true, parsed.csvIntervalSeconds,
+                                           QString::fromStdString(*parsed.csvFolder)};
+        session.chamber().setTell([](const QString& text) {
+            std::cerr << "lumasctl: " << text.toStdString() << std::endl;
+        });
+        csvLog = &session.chamber().csvLog();
         // A row every interval of the programme's time, but never one without a new reading: at a
         // time scale the interval may pass many times between two readings, which keep real time.
         csvTimer.setInterval(
             session.runClock().realDuration(std::chrono::seconds(parsed.csvIntervalSeconds)));
-        QObject::connect(&csvTimer, &QTimer::timeout, [&csvLog] { csvLog->tickOnNewReading(); });
+        QObject::connect(&csvTimer, &QTimer::timeout, [csvLog] { csvLog->tickOnNewReading(); });
     }
     ProgrammeReport report(chamber, parsed.programmeFile.has_value() || parsed.resumeRun);
     run.addObserver(&report);
@@ -274,7 +273,7 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
     // The run's record in the run archive, written from a thread of its own.
     std::unique_ptr<ArchiveWriter> archive;
     std::optional<ResumableRun> resumable;  // the interrupted run whose programme goes on
-    std::optional<RunRecorder> recorder;
+    RunRecorder* recorder = nullptr;        // the chamber's, while runs are recorded
     QTimer archiveProblems;
     const auto tellArchiveProblems = [&] {
         for (const QString& problem : archive->takeProblems()) {
@@ -294,10 +293,7 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
             resumable = resumableOf(archive->path(), *parsed.resumeRun);
             given = resumable->programme;
         }
-        recorder.emplace(*archive, operatorName(), hostName(),
-                         QCoreApplication::applicationVersion());
-        run.addObserver(&*recorder);
-        chamber.addLinkObserver(&*recorder);
+        recorder = &session.chamber().recordRunsIn(*archive);
         archiveProblems.setInterval(std::chrono::seconds(1));
         QObject::connect(&archiveProblems, &QTimer::timeout, tellArchiveProblems);
         archiveProblems.start();
@@ -331,13 +327,6 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
             return;
         }
         run.removeObserver(&report);
-        if (csvLog) {
-            run.removeObserver(&*csvLog);
-        }
-        if (recorder) {
-            run.removeObserver(&*recorder);
-            chamber.removeLinkObserver(&*recorder);
-        }
         detachNotifications(notifications, chamber);
     };
     // The observers above live in this function: they leave the chamber on every way out, a

@@ -55,13 +55,13 @@ int watchCommand(const std::vector<std::string>& arguments) {
     }
     std::cout << "Watching " << session.devicePath() << "; Ctrl-C ends." << std::endl;
     ReadoutPrinter printer;
-    session.chamber().addLinkObserver(&printer);
+    session.control().addLinkObserver(&printer);
 
     // A controller that stops answering or a device that goes away is the control's to handle: it
     // reports the loss (printed by the session's events), keeps trying, and readings resume by
     // themselves. Only a stop signal ends watching; watching never stops the controller.
     session.waitUntil([] { return false; }, std::nullopt, true);
-    session.chamber().removeLinkObserver(&printer);
+    session.control().removeLinkObserver(&printer);
     session.close();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 
 namespace lumas::metrics {
 

@@ -132,9 +132,8 @@ QScrollArea* scrollable(QWidget* page) {
 TForm1::TForm1(Clock& clock, QString settingsPath, MessageBoxes* messages, QWidget* parent,
                Clock* runClock)
     : QMainWindow(parent),
-      clock_(clock),
+      chamber_(clock, runClock != nullptr ? *runClock : clock),
       settingsPath_(std::move(settingsPath)),
-      runClock_(runClock),
       messages_(messages) {
     if (messages_ == nullptr) {
         ownMessages_ = std::make_unique<QtMessageBoxes>(this);
@@ -578,15 +577,14 @@ void TForm1::buildPorts() {
         ports_->fiSP[k] = fiSP[k];
         ports_->fiSPt[k] = fiSPt[k];
     }
-    logic_ = std::make_unique<MainFormLogic>(Controller, ComPort1, *ports_, clock_, settingsPath_,
-                                             QLocale(), runClock_);
+    logic_ = std::make_unique<MainFormLogic>(chamber_, *ports_, settingsPath_);
     logic_->setProgrammeView(programmePages_.get());
     startNotifications();
 }
 
 void TForm1::startNotifications() {
     const NotifySettingsRead read = readNotifySettings(settingsPath_);
-    notifications_ = std::make_unique<ChamberNotifications>(logic_->chamber(), read.settings);
+    notifications_ = std::make_unique<ChamberNotifications>(logic_->control(), read.settings);
     notifications_->onFailure([this](const QString& text) { logic_->notice(text); });
     for (const QString& problem : read.problems) {
         logic_->notice(problem);

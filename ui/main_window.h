@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/chamber/chamber.h"
 #include "core/control/clock.h"
-#include "core/control/controller_link.h"
 #include "core/main_form/main_form_logic.h"
 #include "core/main_form/window_ports.h"
 #include "core/notify/chamber_notifications.h"
@@ -46,7 +46,7 @@ class TemperatureChart;
 
 // The main window: the two read-outs, the temperature chart, the Basic and Advanced control tabs,
 // the status bar and the main menu. It holds no control logic: its buttons, fields and timers hand
-// over to MainFormLogic, and its menu opens the dialogs. It owns the serial port and the driver.
+// over to MainFormLogic, and its menu opens the dialogs. It holds the chamber it shows.
 class TForm1 final : public QMainWindow {
     Q_OBJECT
 
@@ -59,6 +59,7 @@ class TForm1 final : public QMainWindow {
     ~TForm1() override;
 
     MainFormLogic& logic() { return *logic_; }
+    Chamber& chamber() { return chamber_; }
     // Records every run through `archive` (see MainFormLogic::recordRunsIn), and the outcome of
     // every notification in the record of its run.
     void recordRunsIn(ArchiveWriter& archive, std::vector<ArchivedRun> recovered);
@@ -157,13 +158,12 @@ class TForm1 final : public QMainWindow {
     void fillRecentMenu();
     void rememberProgramme(const QString& path);
 
-    // Declared first: the driver holds the port, the logic holds both; destroyed in reverse.
-    ControllerLink link_;
-    TComPort& ComPort1 = link_.port;
-    TOmronCom& Controller = link_.driver;
-    Clock& clock_;
+    // Declared first: the chamber (its line, control, log, record and figures) outlives the logic
+    // that shows it; destroyed in reverse.
+    Chamber chamber_;
+    TComPort& ComPort1 = chamber_.port();
+    TOmronCom& Controller = chamber_.driver();
     QString settingsPath_;
-    Clock* runClock_ = nullptr;
     bool shown_ = false;
     bool closingForSignal_ = false;
 

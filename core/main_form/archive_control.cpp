@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 // The main window's logic: the run archive, and a chamber found running from an interrupted run.
 
-#include <QCoreApplication>
-
 #include "core/archive/programme_resume.h"
 #include "core/archive/sqlite_run_archive.h"
 #include "core/control/run_texts.h"
@@ -21,19 +19,7 @@ constexpr std::chrono::seconds kReportWait{3};
 }  // namespace
 
 void MainFormLogic::recordRunsIn(ArchiveWriter& writer, std::vector<ArchivedRun> recovered) {
-    if (recorder_) {
-        // Recorded elsewhere until now.
-        chamber_.run().removeObserver(recorder_.get());
-        chamber_.removeLinkObserver(recorder_.get());
-        messages_.setRecorder(nullptr);
-    }
-    archive_ = &writer;
-    recorder_ = std::make_unique<RunRecorder>(writer, operatorName(), hostName(),
-                                              QCoreApplication::applicationVersion());
-    recorder_->currentDateTime = [this] { return currentDateTime(); };
-    chamber_.run().addObserver(recorder_.get());
-    chamber_.addLinkObserver(recorder_.get());
-    messages_.setRecorder(recorder_.get());
+    messages_.setRecorder(&chamber_.recordRunsIn(writer));
     interrupted_.reset();
     interruptedProgramme_.reset();
     if (!recovered.empty()) {
@@ -45,32 +31,34 @@ void MainFormLogic::recordRunsIn(ArchiveWriter& writer, std::vector<ArchivedRun>
 }
 
 std::optional<QString> MainFormLogic::archivePath() const {
-    if (archive_ == nullptr) {
+    if (chamber_.archive() == nullptr) {
         return std::nullopt;
     }
-    return archive_->path();
+    return chamber_.archive()->path();
 }
 
 void MainFormLogic::tellArchiveProblems() {
-    if (archive_ == nullptr) {
+    if (chamber_.archive() == nullptr) {
         return;
     }
-    for (const QString& problem : archive_->takeProblems()) {
+    for (const QString& problem : chamber_.archive()->takeProblems()) {
         messages_.notice(stamped(problem));
     }
 }
 
 std::optional<RunRecord> MainFormLogic::reportRecord() {
-    if (archive_ == nullptr || !recorder_ || !recorder_->recorded()) {
+    if (chamber_.archive() == nullptr || chamber_.recorder() == nullptr ||
+        !chamber_.recorder()->recorded()) {
         return std::nullopt;
     }
-    archive_->flush(kReportWait);
-    const std::optional<std::int64_t> id = archive_->idOf(*recorder_->recorded());
+    chamber_.archive()->flush(kReportWait);
+    const std::optional<std::int64_t> id =
+        chamber_.archive()->idOf(*chamber_.recorder()->recorded());
     if (!id) {
         return std::nullopt;
     }
     const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(archive_->path(), SqliteRunArchive::Access::ReadOnly);
+        SqliteRunArchive::open(chamber_.archive()->path(), SqliteRunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }
@@ -100,18 +88,18 @@ void MainFormLogic::noticeInterruptedRun(const LinkView& view) {
 
 void MainFormLogic::recordInRun(std::int64_t id, const QDateTime& startedUtc, const QString& kind,
                                 const QString& text) {
-    if (archive_ != nullptr) {
-        archive_->addEventToRecordedRun(
+    if (chamber_.archive() != nullptr) {
+        chamber_.archive()->addEventToRecordedRun(
             id, {startedUtc.msecsTo(currentDateTime().toUTC()), kind, text});
     }
 }
 
 std::optional<ResumableRun> MainFormLogic::resumableProgramme(const ArchivedRun& interrupted) {
-    if (archive_ == nullptr || interrupted.kind != RunKind::Programme) {
+    if (chamber_.archive() == nullptr || interrupted.kind != RunKind::Programme) {
         return std::nullopt;
     }
     const OpenedRunArchive opened =
-        SqliteRunArchive::openArchive(archive_->path(), RunArchive::Access::ReadOnly);
+        SqliteRunArchive::openArchive(chamber_.archive()->path(), RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }
@@ -125,7 +113,7 @@ std::optional<ResumableRun> MainFormLogic::resumableProgramme(const ArchivedRun&
 
 void MainFormLogic::askAboutInterruptedRun() {
     if (!interrupted_ || !interruptedSetPoint_ || run().active() || !linkHealth().live() ||
-        !chamber_.runStateKnown()) {
+        !control_.runStateKnown()) {
         return;
     }
     const ArchivedRun interrupted = *std::exchange(interrupted_, std::nullopt);
@@ -185,11 +173,11 @@ void MainFormLogic::askAboutInterruptedRun() {
             stopInterruptedRun();
             break;
         case Answer::Watch:
-            if (recorder_) {
-                recorder_->continuesRun(interrupted.id);
+            if (RunRecorder* recorder = chamber_.recorder()) {
+                recorder->continuesRun(interrupted.id);
             }
             // Watched on with the alarm limits it had, shown on the Basic tab.
-            chamber_.setAlarmLimits(interrupted.alarmLimits);
+            control_.setAlarmLimits(interrupted.alarmLimits);
             showAlarmLimits(ui_.singleAlarm, interrupted.alarmLimits);
             watchInterruptedRun(*interruptedSetPoint_);
             break;
@@ -206,12 +194,12 @@ void MainFormLogic::resumeInterruptedProgramme(const ResumableRun& resumable) {
     if (programmeView_ != nullptr) {
         programmeView_->showLoaded(programmeSummary(resumable.programme, QString(), locale_));
     }
-    chamber_.setAlarmLimits(resumable.run.alarmLimits);
+    control_.setAlarmLimits(resumable.run.alarmLimits);
     startProgramme(resumable.programme, resumable.at);
 }
 
 void MainFormLogic::stopInterruptedRun() {
-    accepted(chamber_.stop(RunEndReason::StoppedByOperator));
+    accepted(control_.stop(RunEndReason::StoppedByOperator));
 }
 
 void MainFormLogic::watchInterruptedRun(double setPoint) {
@@ -224,7 +212,7 @@ void MainFormLogic::watchInterruptedRun(double setPoint) {
     } else {
         singleSetPointPutIn_ = ui_.fiSingleSP.value();
     }
-    if (!accepted(chamber_.watchSingle(setPoint))) {
+    if (!accepted(control_.watchSingle(setPoint))) {
         return;
     }
     showRunStarted(false);

@@ -26,46 +26,38 @@ constexpr milliseconds kPortConfigurationPause{50};
 
 }  // namespace
 
-MainFormLogic::MainFormLogic(TOmronCom& controller, TCustomComPort& comPort, MainWindowPorts& ui,
-                             Clock& clock, QString settingsPath, const QLocale& locale,
-                             Clock* runClock)
-    : controller_(controller),
-      port_(comPort),
+MainFormLogic::MainFormLogic(Chamber& chamber, MainWindowPorts& ui, QString settingsPath)
+    : chamber_(chamber),
+      control_(chamber.control()),
+      controller_(chamber.driver()),
       ui_(ui),
       settingsPath_(std::move(settingsPath)),
-      locale_(locale),
-      chamber_(controller, comPort, clock, runClock != nullptr ? *runClock : clock, locale),
-      csvLog_(
-          csvExport_, chamber_, locale, [this] { return currentDateTime(); },
-          [this](const QString& text) { messages_.notice(stamped(text)); }),
+      locale_(chamber.locale()),
       messages_(ui.messages) {
-    chamber_.currentDateTime = [this] { return currentDateTime(); };
+    chamber_.setCurrentDateTime([this] { return currentDateTime(); });
+    chamber_.setTell([this](const QString& text) { messages_.notice(stamped(text)); });
     askTimer_.setSingleShot(true);
     QObject::connect(&askTimer_, &QTimer::timeout, [this] { askWhetherToRunOn(); });
     interruptedTimer_.setSingleShot(true);
     QObject::connect(&interruptedTimer_, &QTimer::timeout, [this] { askAboutInterruptedRun(); });
     QObject::connect(&archiveProblemsTimer_, &QTimer::timeout, [this] { tellArchiveProblems(); });
-    chamber_.addLinkObserver(this);
-    chamber_.run().addObserver(&csvLog_);
-    chamber_.run().addObserver(this);
+    control_.addLinkObserver(this);
+    control_.run().addObserver(this);
 }
 
 MainFormLogic::~MainFormLogic() {
-    chamber_.stopWorker();
-    if (recorder_) {
-        chamber_.run().removeObserver(recorder_.get());
-        chamber_.removeLinkObserver(recorder_.get());
-        messages_.setRecorder(nullptr);
-    }
-    chamber_.run().removeObserver(this);
-    chamber_.run().removeObserver(&csvLog_);
-    chamber_.removeLinkObserver(this);
+    // The worker's last update may still report: it is joined while this logic listens.
+    control_.stopWorker();
+    messages_.setRecorder(nullptr);
+    control_.run().removeObserver(this);
+    control_.removeLinkObserver(this);
+    // The chamber may outlive the window's logic: it no longer asks this one for the time or
+    // tells through it.
+    chamber_.setCurrentDateTime([] { return QDateTime::currentDateTime(); });
+    chamber_.setTell(nullptr);
 }
 
 QRect MainFormLogic::FormShow(QSize screenSize, QSize windowSize) {
-    controller_.SetCOMPort(&port_);
-    controller_.SetNodeNumber(1);
-
     const StartupSettings loaded =
         loadStartupSettings(settingsPath_, screenSize, windowSize, locale_);
     const StoredSettings& values = loaded.values;
@@ -88,7 +80,7 @@ QRect MainFormLogic::FormShow(QSize screenSize, QSize windowSize) {
     s.PendingSingleSetPoint = false;
     s.ProgramRunning = false;
     s.PendingProgramStart = false;
-    chamber_.setBlindStopLimit(loaded.blindStop.limit);
+    control_.setBlindStopLimit(loaded.blindStop.limit);
     // Told once the window is up (FormShow runs before it appears).
     if (loaded.emergencyTempProblem) {
         // A threshold that could disarm the cut-off is not used; the operator learns which is.
@@ -127,11 +119,11 @@ void MainFormLogic::ApplicationClose(QPoint windowPosition, QSize windowSize, Ru
     if (!saved.saved) {
         messages_.warning(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));
     }
-    chamber_.letGo(reason, kCloseWait);
+    control_.letGo(reason, kCloseWait);
 }
 
 std::optional<QString> MainFormLogic::ConnectToPort(const std::string& portName) {
-    const ChamberControl::Connection made = chamber_.connect(portName);
+    const ChamberControl::Connection made = control_.connect(portName);
     if (made.advice) {
         messages_.warning(*made.advice);
     }
@@ -142,14 +134,14 @@ std::optional<QString> MainFormLogic::ConnectToPort(const std::string& portName)
 }
 
 void MainFormLogic::ReadParameters() {
-    if (chamber_.readParameters()) {
+    if (control_.readParameters()) {
         ui_.statusConnection.setText(texts::kConnected);
     }
 }
 
 void MainFormLogic::Disconnect1Click() {
     // A link whose device went away is still the operator's to let go of.
-    if (!chamber_.linkWanted()) {
+    if (!control_.linkWanted()) {
         return;
     }
     if (run().active() && !messages_.confirm(texts::kRunActiveDisconnect)) {
@@ -159,11 +151,11 @@ void MainFormLogic::Disconnect1Click() {
 }
 
 void MainFormLogic::DisconnectWithoutAsking() {
-    if (!chamber_.linkWanted()) {
+    if (!control_.linkWanted()) {
         return;
     }
     const bool endsRun = run().active();
-    chamber_.letGo(RunEndReason::Disconnected, kDisconnectWait);
+    control_.letGo(RunEndReason::Disconnected, kDisconnectWait);
     ui_.statusConnection.setText(texts::kOffline);
     ui_.statusConnection.setAlert(false);
     ui_.timerMulti.setEnabled(false);
@@ -187,10 +179,10 @@ bool MainFormLogic::confirmCloseDuringRun() {
 void MainFormLogic::maPortConfigurationClick() {
     DelayMs(kPortConfigurationPause);
     TComConfigDialog dialog;
-    dialog.Comm = &port_;
+    dialog.Comm = &chamber_.port();
     dialog.runForm = ui_.runComConfigForm;
     try {
-        if (!port_.Active()) {
+        if (!chamber_.port().Active()) {
             dialog.Execute();
             return;
         }
@@ -201,7 +193,7 @@ void MainFormLogic::maPortConfigurationClick() {
         if (!messages_.confirm(texts::kConfirmPortClose)) {
             return;
         }
-        chamber_.closeForConfiguration();
+        control_.closeForConfiguration();
         if (endsRun) {
             // As with Disconnect: a later connection does not take the run up again.
             ui_.statusWarning.setText(stamped(texts::kRunEndedByPortConfiguration));
@@ -338,7 +330,7 @@ void MainFormLogic::linkLost(Loss why) {
     const bool guarding = state().ControlActive;
     QString blind;
     if (guarding) {
-        blind = texts::kCutOffBlind + u' ' + texts::blindStopPlan(chamber_.blindStopLimit());
+        blind = texts::kCutOffBlind + u' ' + texts::blindStopPlan(control_.blindStopLimit());
     }
     if (why == Loss::NoReply) {
         ui_.statusConnection.setText(texts::kNoReply);
@@ -349,7 +341,7 @@ void MainFormLogic::linkLost(Loss why) {
     } else {
         ui_.statusConnection.setText(texts::kPortLost);
         ui_.statusConnection.setAlert(true);
-        showLossNotice(texts::portLost(QString::fromStdString(chamber_.devicePath())) +
+        showLossNotice(texts::portLost(QString::fromStdString(control_.devicePath())) +
                        (guarding ? u' ' + blind : QString()));
     }
 }
@@ -390,7 +382,7 @@ void MainFormLogic::emergencyCutOff(double celsius, double threshold, const QDat
     cutOff_ = CutOff{celsius, threshold, at};
     // The reading that fired the cut-off is on the chart (and in the log), not cut off before it.
     if (ui_.timerMulti.enabled() || ui_.timerSingle.enabled()) {
-        ui_.Series1.append(run().runMinutes(chamber_.runClock().now()), celsius);
+        ui_.Series1.append(run().runMinutes(control_.runClock().now()), celsius);
     }
     ui_.statusWarning.setText(
         QStringLiteral("Warning: The emergency temperature  was reached; waiting for the "
@@ -455,13 +447,13 @@ void MainFormLogic::askWhetherToRunOn() {
 }
 
 void MainFormLogic::runOnAfterControllerStopped() {
-    if (accepted(chamber_.resumeHeldRun())) {
+    if (accepted(control_.resumeHeldRun())) {
         setStatusLine(QString());
     }
 }
 
 void MainFormLogic::endRunAfterControllerStopped() {
-    accepted(chamber_.endHeldRun());
+    accepted(control_.endHeldRun());
 }
 
 void MainFormLogic::runEnded(const RunEnd& end) {
@@ -474,7 +466,7 @@ void MainFormLogic::runEnded(const RunEnd& end) {
     ui_.TimerCSV.setEnabled(false);
     ui_.lTotal.setText(texts::kNoValue);
     ui_.lFinish.setText(texts::kNoValue);
-    setStatusLine(texts::runEndedLine(end, chamber_.blindStopLimit(), stampText(end.at)));
+    setStatusLine(texts::runEndedLine(end, control_.blindStopLimit(), stampText(end.at)));
     // With an alarm, the inputs come back when it is acknowledged (which may be at once).
     bool alarmRaised = false;
     if (cutOff_ && (end.reason == RunEndReason::EmergencyCutOff ||

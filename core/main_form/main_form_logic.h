@@ -22,6 +22,7 @@
 #include "core/archive/run_archive.h"
 #include "core/archive/run_csv_log.h"
 #include "core/archive/run_recorder.h"
+#include "core/chamber/chamber.h"
 #include "core/control/chamber_control.h"
 #include "core/control/clock.h"
 #include "core/control/link_events.h"
@@ -43,34 +44,34 @@ namespace lumas {
 // it. Every member function runs on the UI thread.
 class MainFormLogic final : private LinkObserver, private RunObserver {
   public:
-    // `runClock` measures the programme's and the chart's time (it may run faster for a demo);
-    // `clock` keeps real time for the line. Without `runClock` both are `clock`.
-    MainFormLogic(TOmronCom& controller, TCustomComPort& comPort, MainWindowPorts& ui, Clock& clock,
-                  QString settingsPath, const QLocale& locale = QLocale(),
-                  Clock* runClock = nullptr);
+    // The logic of the window that shows `chamber` (which must outlive it), with the settings file
+    // `settingsPath`. The chamber's locale writes the window's numbers.
+    MainFormLogic(Chamber& chamber, MainWindowPorts& ui, QString settingsPath);
     ~MainFormLogic() override;
     MainFormLogic(const MainFormLogic&) = delete;
     MainFormLogic& operator=(const MainFormLogic&) = delete;
 
-    ChamberControl& chamber() { return chamber_; }
-    const ChamberControl& chamber() const { return chamber_; }
-    SharedState& state() { return chamber_.state(); }
-    const SharedState& state() const { return chamber_.state(); }
-    const RunModel& run() const { return chamber_.run(); }
+    Chamber& chamber() { return chamber_; }
+    const Chamber& chamber() const { return chamber_; }
+    ChamberControl& control() { return control_; }
+    const ChamberControl& control() const { return control_; }
+    SharedState& state() { return control_.state(); }
+    const SharedState& state() const { return control_.state(); }
+    const RunModel& run() const { return control_.run(); }
     TOmronCom& controller() { return controller_; }
-    TCSVExport& csvExportSettings() { return csvExport_; }
-    const CsvTemperatureLog* writer() const { return csvLog_.writer(); }
-    bool workerRunning() const { return chamber_.workerRunning(); }
-    const StopConfirmation& stopConfirmation() const { return chamber_.stopConfirmation(); }
+    TCSVExport& csvExportSettings() { return chamber_.csvSettings(); }
+    const CsvTemperatureLog* writer() const { return chamber_.csvLog().writer(); }
+    bool workerRunning() const { return control_.workerRunning(); }
+    const StopConfirmation& stopConfirmation() const { return control_.stopConfirmation(); }
     // Whether readings come in, as the status bar and the observers are told.
-    const LinkHealth& linkHealth() const { return chamber_.linkHealth(); }
+    const LinkHealth& linkHealth() const { return control_.linkHealth(); }
 
     // Observers of the link and run events. Not owned; an observer stays registered until
     // removed and must outlive its registration.
-    void addObserver(LinkObserver* observer) { chamber_.addLinkObserver(observer); }
-    void removeObserver(LinkObserver* observer) { chamber_.removeLinkObserver(observer); }
-    void addRunObserver(RunObserver* observer) { chamber_.run().addObserver(observer); }
-    void removeRunObserver(RunObserver* observer) { chamber_.run().removeObserver(observer); }
+    void addObserver(LinkObserver* observer) { control_.addLinkObserver(observer); }
+    void removeObserver(LinkObserver* observer) { control_.removeLinkObserver(observer); }
+    void addRunObserver(RunObserver* observer) { control_.run().addObserver(observer); }
+    void removeRunObserver(RunObserver* observer) { control_.run().removeObserver(observer); }
 
     // The local date and time used in the log, the status bar and the run's events; replaceable
     // for tests.
@@ -96,7 +97,7 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     std::optional<QString> ConnectToPort(const std::string& portName);
     void ReadParameters();
     // From now on the link's health is watched (ReadParameters starts it).
-    void watchLink() { chamber_.watchLink(); }
+    void watchLink() { control_.watchLink(); }
     // Asks first during a run, then lets go of the link (DisconnectWithoutAsking).
     void Disconnect1Click();
     // Lets go of the link without a question: a run in progress ends in the program, without a
@@ -104,11 +105,11 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // goes out.
     void DisconnectWithoutAsking();
     void maPortConfigurationClick();
-    void StartThread() { chamber_.StartThread(); }
-    void TerminateWorker() { chamber_.TerminateWorker(); }
+    void StartThread() { control_.StartThread(); }
+    void TerminateWorker() { control_.TerminateWorker(); }
 
     // --- the worker's per-pass update, played here on the UI thread (tests)
-    void UpdateMainForm() { chamber_.playUpdate(); }
+    void UpdateMainForm() { control_.playUpdate(); }
 
     // --- single set point
     void bSetSingleSPClick();
@@ -188,10 +189,10 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     void ValidateTemperature(int index);
 
     // --- CSV log
-    void CreateCSVFile() { csvLog_.create(); }
-    void TimerCSVTimer() { csvLog_.tick(); }
+    void CreateCSVFile() { chamber_.csvLog().create(); }
+    void TimerCSVTimer() { chamber_.csvLog().tick(); }
 
-    void DelayMs(std::chrono::milliseconds duration) { chamber_.DelayMs(duration); }
+    void DelayMs(std::chrono::milliseconds duration) { control_.DelayMs(duration); }
 
     static constexpr std::chrono::milliseconds kCommandPause = ChamberControl::kCommandPause;
 
@@ -207,7 +208,7 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // record of the run going on).
     void notice(const QString& text) { messages_.notice(stamped(text)); }
     // The recorder of runs, while runs are recorded.
-    RunRecorder* recorder() { return recorder_.get(); }
+    RunRecorder* recorder() { return chamber_.recorder(); }
 
   private:
     // LinkObserver
@@ -277,15 +278,12 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // Draws the target curve again for the programme now on the Advanced tab, while it is shown.
     void redrawTargetCurve();
 
+    Chamber& chamber_;
+    ChamberControl& control_;
     TOmronCom& controller_;
-    TCustomComPort& port_;
     MainWindowPorts& ui_;
     QString settingsPath_;
     QLocale locale_;
-
-    ChamberControl chamber_;
-    TCSVExport csvExport_;
-    RunCsvLog csvLog_;
 
     std::optional<MessageBoxes::NoticeId> lossNotice_;  // one notice per loss of the link
     bool lossNoticeShown_ = false;
@@ -306,8 +304,6 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
 
     // What the operator is told, kept in the run's record while runs are recorded.
     RecordedMessages messages_;
-    ArchiveWriter* archive_ = nullptr;  // not owned; none while runs are not recorded
-    std::unique_ptr<RunRecorder> recorder_;
     // The newest run closed as "ended unexpectedly" at start, until the controller is first seen
     // (running: the operator is asked about it; stopped: nothing to ask).
     std::optional<ArchivedRun> interrupted_;

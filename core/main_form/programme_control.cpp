@@ -130,11 +130,11 @@ void MainFormLogic::startProgramme(const Programme& programme,
                                    std::optional<ProgrammeResume> resumedAt) {
     // A resumed run keeps the limits of the run it continues (set by the caller, and shown).
     if (resumedAt) {
-        showAlarmLimits(ui_.programmeAlarm, chamber_.alarmLimits());
+        showAlarmLimits(ui_.programmeAlarm, control_.alarmLimits());
     } else {
-        chamber_.setAlarmLimits(alarmLimitsIn(ui_.programmeAlarm));
+        control_.setAlarmLimits(alarmLimitsIn(ui_.programmeAlarm));
     }
-    if (!accepted(chamber_.startProgramme(programme, resumedAt))) {
+    if (!accepted(control_.startProgramme(programme, resumedAt))) {
         return;
     }
     drawnBehindPlan_ = 0.0;
@@ -154,11 +154,11 @@ void MainFormLogic::showRunStarted(bool programme) {
             drawSetPointLine();
         }
     }
-    if (programme && chamber_.linkHealth().live()) {
+    if (programme && control_.linkHealth().live()) {
         ui_.Series1.append(0.0, state().LastTemperature);
     }
     (programme ? ui_.timerMulti : ui_.timerSingle).setEnabled(true);
-    if (csvExport_.Enabled) {
+    if (chamber_.csvSettings().Enabled) {
         ui_.TimerCSV.setEnabled(true);
     }
     ui_.statusWarning.setText(QString());
@@ -185,7 +185,7 @@ void MainFormLogic::noticeStepsAboveSetPointLimit(const Programme& programme) {
 }
 
 void MainFormLogic::bStopMultiClick() {
-    accepted(chamber_.stop(RunEndReason::StoppedByOperator));
+    accepted(control_.stop(RunEndReason::StoppedByOperator));
 }
 
 void MainFormLogic::timerMultiTimer() {
@@ -193,7 +193,7 @@ void MainFormLogic::timerMultiTimer() {
     if (!linkHealth().live()) {
         return;  // no reading: a gap in the curve, not a repeated value
     }
-    ui_.Series1.append(run().runMinutes(chamber_.runClock().now()), state().LastTemperature);
+    ui_.Series1.append(run().runMinutes(control_.runClock().now()), state().LastTemperature);
 }
 
 void MainFormLogic::redrawStretchedTargetCurve() {

@@ -12,11 +12,11 @@ void MainFormLogic::bSetSingleSPClick() {
         return;
     }
     const double celsius = ui_.fiSingleSP.value();
-    if (!accepted(chamber_.setSetPoint(celsius))) {
+    if (!accepted(control_.setSetPoint(celsius))) {
         return;
     }
     // During the run the target line steps to it from now on.
-    chamber_.run().singleSetPointSet(celsius, chamber_.runClock().now());
+    control_.run().singleSetPointSet(celsius, control_.runClock().now());
     if (run().kind() == RunKind::Single && run().controlling()) {
         showRunProgress();  // the status line names the set point now in force
         if (ui_.chkTargetTemp.checked()) {
@@ -31,15 +31,15 @@ void MainFormLogic::bStartSingleClick() {
     if (!commitAll({&ui_.fiSingleSP, ui_.singleAlarm.low, ui_.singleAlarm.high})) {
         return;
     }
-    chamber_.setAlarmLimits(alarmLimitsIn(ui_.singleAlarm));
-    if (!accepted(chamber_.startSingle(ui_.fiSingleSP.value()))) {
+    control_.setAlarmLimits(alarmLimitsIn(ui_.singleAlarm));
+    if (!accepted(control_.startSingle(ui_.fiSingleSP.value()))) {
         return;
     }
     showRunStarted(false);
 }
 
 void MainFormLogic::bStopSingleClick() {
-    accepted(chamber_.stop(RunEndReason::StoppedByOperator));
+    accepted(control_.stop(RunEndReason::StoppedByOperator));
 }
 
 void MainFormLogic::timerSingleTimer() {
@@ -49,13 +49,13 @@ void MainFormLogic::timerSingleTimer() {
     if (!linkHealth().live()) {
         return;  // no reading: a gap in the curve, not a repeated value
     }
-    ui_.Series1.append(run().runMinutes(chamber_.runClock().now()), state().LastTemperature);
+    ui_.Series1.append(run().runMinutes(control_.runClock().now()), state().LastTemperature);
 }
 
 void MainFormLogic::drawSetPointLine() {
     // A handful of corners, one pair for each Set: drawn afresh up to now on every tick.
     ui_.Series2.clear();
-    const double now = run().runMinutes(chamber_.runClock().now());
+    const double now = run().runMinutes(control_.runClock().now());
     for (const TargetCurvePoint& point : setPointLine(run().singleSetPoints(), now)) {
         ui_.Series2.append(point.minutes, point.temperature);
     }

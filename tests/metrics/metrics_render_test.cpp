@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 
 namespace {
 

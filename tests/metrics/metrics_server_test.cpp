@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "metrics/metrics_server.h"
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 #include "tests/metrics/http_client.h"
 
 namespace {

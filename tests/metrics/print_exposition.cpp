@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 
 int main() {
     lumas::metrics::MetricsSnapshot s;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chamber/chamber.h"
 #include "core/main_form/main_form_logic.h"
 #include "fake_window.h"
 #include "sim/simulated_controller.h"
@@ -92,8 +93,8 @@ class LinkUnderFault : public ::testing::Test {
         : linkPath(linkDir.filePath("usb-serial-adapter")),
           sim(options(linkPath)),
           clock(0, kSpeed),
-          logic(controller, port, window.ports, clock, settingsDir.filePath("Settings.ini"),
-                QLocale(QLocale::English, QLocale::UnitedStates)),
+          chamber(clock, clock, QLocale(QLocale::English, QLocale::UnitedStates)),
+          logic(chamber, window.ports, settingsDir.filePath("Settings.ini")),
           events(clock) {
         window.targetCurve.onChange = [this] { logic.chkTargetTempClick(); };
         logic.currentDateTime = [this] { return kStart.addMSecs(clock.now()); };
@@ -233,9 +234,10 @@ class LinkUnderFault : public ::testing::Test {
     QTemporaryDir settingsDir;
     QTemporaryDir logDir;
     sim::SimulatedController sim;
-    TComPort port;
-    TOmronCom controller;
     FakeClock clock;
+    Chamber chamber;
+    TComPort& port = chamber.port();
+    TOmronCom& controller = chamber.driver();
     FakeWindow window;
     MainFormLogic logic;  // declared after the link: it stops its worker before the link goes
     EventLog events;

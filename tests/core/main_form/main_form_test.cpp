@@ -15,6 +15,7 @@
 
 #include "core/archive/archive_writer.h"
 #include "core/archive/sqlite_run_archive.h"
+#include "core/chamber/chamber.h"
 #include "core/control/run_texts.h"
 #include "core/main_form/main_form_logic.h"
 #include "core/settings/settings_store.h"
@@ -43,13 +44,13 @@ class CoreOnSimulator : public ::testing::Test {
   protected:
     CoreOnSimulator()
         : sim(test::frozenChamber()),
-          logic(controller, port, window.ports, clock, settingsDir.filePath("Settings.ini"),
-                QLocale(QLocale::English, QLocale::UnitedStates)) {
+          chamber(clock, clock, QLocale(QLocale::English, QLocale::UnitedStates)),
+          logic(chamber, window.ports, settingsDir.filePath("Settings.ini")) {
         window.targetCurve.onChange = [this] { logic.chkTargetTempClick(); };
         logic.currentDateTime = [] { return QDateTime(QDate(2026, 12, 10), QTime(14, 5, 9)); };
         // Most of these tests run the updates without a poll cycle, so no reading comes in: the
         // stop of a run without readings would end their runs. Its own tests switch it on.
-        logic.chamber().setBlindStopLimit(std::chrono::seconds(0));
+        logic.control().setBlindStopLimit(std::chrono::seconds(0));
     }
 
     void SetUp() override { test::attachToSimulator(sim, port, controller); }
@@ -149,9 +150,11 @@ class CoreOnSimulator : public ::testing::Test {
     }
 
     sim::SimulatedController sim;
-    TComPort port;
-    TOmronCom controller;
     FakeClock clock;
+    // The chamber on the simulator's line: the logic's, declared before it.
+    Chamber chamber;
+    TComPort& port = chamber.port();
+    TOmronCom& controller = chamber.driver();
     FakeWindow window;
     QTemporaryDir settingsDir;
     // The run archive, for the tests that record runs: it outlives the logic that records in it.
@@ -736,7 +739,7 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
                 ArchiveBatch::Readings{1, {{60000, 59.5, 60.0, 0, LinkHealth::State::Live}}});
             ASSERT_FALSE(opened.archive->write(batch).has_value());
         }
-        logic.chamber().stopWorker();
+        logic.control().stopWorker();
         archive = std::make_unique<ArchiveWriter>(path);
         const std::vector<ArchivedRun> recovered = archive->recovered(std::chrono::seconds(10));
         ASSERT_EQ(recovered.size(), 1u);
@@ -841,7 +844,7 @@ TEST_F(CoreOnSimulator, AnInterruptedProgrammeIsOfferedToBeResumedWhereItsRecord
                                         {960000, 44.8, 45.0, 2, LinkHealth::State::Live, 360000}}});
             ASSERT_FALSE(opened.archive->write(batch).has_value());
         }
-        logic.chamber().stopWorker();
+        logic.control().stopWorker();
         archive = std::make_unique<ArchiveWriter>(path);
         logic.recordRunsIn(*archive, archive->recovered(std::chrono::seconds(10)));
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/chamber/chamber.h"
 #include "core/control/clock.h"
 #include "core/main_form/main_form_logic.h"
 #include "core/settings/connection_settings.h"
@@ -50,16 +51,11 @@ void PortSelectionConnectTest::connectRunsTheConnectSequence() {
     sim::SimulatedControllerOptions frozen;
     frozen.timeScale = 0.0;
     sim::SimulatedController sim(frozen);
-    TComPort port;
-    applyControllerLinkDefaults(port);
-    TOmronCom controller;
-    controller.SetCOMPort(&port);
-    controller.SetNodeNumber(1);
     test::FakeClock clock(0, 10);  // the connect sequence's waits at ten times the speed
+    Chamber chamber(clock, clock);
     test::FakeWindow window;
     QTemporaryDir settingsDir;
-    MainFormLogic logic(controller, port, window.ports, clock,
-                        settingsDir.filePath("Settings.ini"));
+    MainFormLogic logic(chamber, window.ports, settingsDir.filePath("Settings.ini"));
 
     const std::string portName = portExists ? sim.portPath() : std::string("/dev/lumas-missing");
     test::RecordedMessages messages;
@@ -72,8 +68,8 @@ void PortSelectionConnectTest::connectRunsTheConnectSequence() {
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QVERIFY(watch.seen());
     QVERIFY(messages.shown.empty());
-    QCOMPARE(port.DeviceName(), portName);
-    QCOMPARE(controller.Connected(), portExists);
+    QCOMPARE(chamber.port().DeviceName(), portName);
+    QCOMPARE(chamber.driver().Connected(), portExists);
     QCOMPARE(logic.workerRunning(), portExists);
     QCOMPARE(window.statusConnection.text, portExists ? QStringLiteral("Connected") : QString());
 }
@@ -89,16 +85,13 @@ void PortSelectionConnectTest::thePortIsRememberedOnlyWhenReadingsComeIn() {
     QFETCH(QString, port);
     sim::SimulatedController sim(test::frozenChamber());
     test::PtyPair silent;
-    TComPort comPort;
-    applyControllerLinkDefaults(comPort);
-    TOmronCom controller;
-    controller.SetCOMPort(&comPort);
-    controller.SetNodeNumber(1);
     test::FakeClock clock(0, 10);  // the connect sequence and link health at ten times the speed
+    Chamber chamber(clock, clock);
+    TComPort& comPort = chamber.port();
     test::FakeWindow window;
     QTemporaryDir settingsDir;
     const QString settings = settingsDir.filePath("Settings.ini");
-    MainFormLogic logic(controller, comPort, window.ports, clock, settings);
+    MainFormLogic logic(chamber, window.ports, settings);
     LastPortMemory memory(comPort, settings);
     logic.addObserver(&memory);
 
@@ -134,12 +127,9 @@ void PortSelectionConnectTest::startUpReconnectFollowsTheSetting() {
     QFETCH(bool, demo);
     QFETCH(bool, connects);
     sim::SimulatedController sim(test::frozenChamber());
-    TComPort port;
-    applyControllerLinkDefaults(port);
-    TOmronCom controller;
-    controller.SetCOMPort(&port);
-    controller.SetNodeNumber(1);
     test::FakeClock clock(0, 10);
+    Chamber chamber(clock, clock);
+    TComPort& port = chamber.port();
     test::FakeWindow window;
     QTemporaryDir settingsDir;
     const QString settings = settingsDir.filePath("Settings.ini");
@@ -150,7 +140,7 @@ void PortSelectionConnectTest::startUpReconnectFollowsTheSetting() {
             "[Connection]\r\n" +
             QString::fromLatin1(connection).arg(QString::fromStdString(sim.portPath())).toUtf8());
     }
-    MainFormLogic logic(controller, port, window.ports, clock, settings);
+    MainFormLogic logic(chamber, window.ports, settings);
     if (demo) {
         setAdditionalPortNames({"/tmp/lumas-demo/simulated-controller"});
     }
@@ -160,7 +150,7 @@ void PortSelectionConnectTest::startUpReconnectFollowsTheSetting() {
         reconnectAtStart(logic, settings, [&](const QString& text) { told << text; });
     setAdditionalPortNames({});
     QCOMPARE(tried, connects);
-    QCOMPARE(controller.Connected(), connects);
+    QCOMPARE(chamber.driver().Connected(), connects);
     if (connects) {
         QCOMPARE(told, (QStringList{"Connecting to " + QString::fromStdString(sim.portPath()) +
                                         QStringLiteral(" …"),

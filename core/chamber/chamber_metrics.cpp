@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "metrics/metrics_collector.h"
+#include "core/chamber/chamber_metrics.h"
 
 #include "lumas_version.h"
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "core/chamber/metrics_snapshot.h"
 #include "core/control/chamber_control.h"
 #include "core/control/link_events.h"
 #include "core/control/run_events.h"
-#include "metrics/metrics_snapshot.h"
 
 namespace lumas::metrics {
 

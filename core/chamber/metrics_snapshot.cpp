@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "metrics/metrics_snapshot.h"
+#include "core/chamber/metrics_snapshot.h"
 
 #include <array>
 #include <charconv>
