@@ -253,19 +253,14 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
 
     // The chamber keeps the run's CSV log when a folder is given.
     RunCsvLog* csvLog = nullptr;
-    QTimer csvTimer;
     if (parsed.csvFolder) {
         session.chamber().csvSettings() = {true, parsed.csvIntervalSeconds,
                                            QString::fromStdString(*parsed.csvFolder)};
         session.chamber().setTell([](const QString& text) {
             std::cerr << "lumasctl: " << text.toStdString() << std::endl;
         });
+        // A row every interval of the programme's time, from the run's readings.
         csvLog = &session.chamber().csvLog();
-        // A row every interval of the programme's time, but never one without a new reading: at a
-        // time scale the interval may pass many times between two readings, which keep real time.
-        csvTimer.setInterval(
-            session.runClock().realDuration(std::chrono::seconds(parsed.csvIntervalSeconds)));
-        QObject::connect(&csvTimer, &QTimer::timeout, [csvLog] { csvLog->tickOnNewReading(); });
     }
     ProgrammeReport report(chamber, parsed.programmeFile.has_value() || parsed.resumeRun);
     run.addObserver(&report);
@@ -368,9 +363,6 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
         throw SessionError(refused->text.toStdString() + " The programme was not started.",
                            kExitController);
     }
-    if (csvLog) {
-        csvTimer.start();  // never without a log: a timer of no interval would spin
-    }
     if (csvLog && csvLog->writer()) {
         std::cout << "CSV log: " << csvLog->writer()->filePath().toStdString() << std::endl;
     }
@@ -414,7 +406,6 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
             break;
         }
     }
-    csvTimer.stop();
     serveEventsFor(kStopSettle);
 
     const RunEnd end = run.end().value_or(RunEnd{});

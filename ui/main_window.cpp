@@ -67,7 +67,6 @@ constexpr int kColumnRightGap = 6;
 constexpr int kReadoutHeight = 58;
 constexpr int kTabTop = kReadoutHeight + 10;
 constexpr std::chrono::milliseconds kRunTimer{1000};
-constexpr std::chrono::seconds kCsvTimer{30};
 constexpr std::chrono::milliseconds kSpRampWait{400};
 
 const QString kStopFirst =
@@ -157,15 +156,12 @@ TForm1::TForm1(Clock& clock, QString settingsPath, MessageBoxes* messages, QWidg
 
     timerMulti = new QTimer(this);
     timerSingle = new QTimer(this);
-    TimerCSV = new QTimer(this);
     timerMulti->setInterval(kRunTimer);
     timerSingle->setInterval(kRunTimer);
-    TimerCSV->setInterval(kCsvTimer);
 
     buildPorts();
     connect(timerMulti, &QTimer::timeout, this, [this] { logic_->timerMultiTimer(); });
     connect(timerSingle, &QTimer::timeout, this, [this] { logic_->timerSingleTimer(); });
-    connect(TimerCSV, &QTimer::timeout, this, [this] { logic_->TimerCSVTimer(); });
 
     resize(kClientWidth, kClientHeight);
     applyOuterSizeLimits();
@@ -542,7 +538,6 @@ void TForm1::buildPorts() {
     targetSeries_ = std::make_unique<ChartSeriesPort>(*Chart1, TemperatureChart::Series::Target);
     timerMultiSwitch_ = std::make_unique<TimerSwitch>(timerMulti);
     timerSingleSwitch_ = std::make_unique<TimerSwitch>(timerSingle);
-    timerCsvSwitch_ = std::make_unique<TimerSwitch>(TimerCSV);
 
     ports_ = std::make_unique<MainWindowPorts>(
         MainWindowPorts{*lTempText_,
@@ -563,7 +558,6 @@ void TForm1::buildPorts() {
                         *targetSeries_,
                         *timerMultiSwitch_,
                         *timerSingleSwitch_,
-                        *timerCsvSwitch_,
                         *messages_,
                         [this] { EnableItems(); },
                         [this] { DisableItems(); },
@@ -796,8 +790,7 @@ void TForm1::CSVExport1Click() {
         messages_->information(kStopFirst);
         return;
     }
-    CsvExportDialog dialog(this, settingsPath_, logic_->csvExportSettings(), *timerCsvSwitch_,
-                           messages_);
+    CsvExportDialog dialog(this, settingsPath_, logic_->csvExportSettings(), messages_);
     dialog.exec();
 }
 

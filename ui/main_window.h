@@ -207,14 +207,13 @@ class TForm1 final : public QMainWindow {
     QPushButton* bStopMulti = nullptr;
     QTimer* timerMulti = nullptr;
     QTimer* timerSingle = nullptr;
-    QTimer* TimerCSV = nullptr;
 
     // The widgets seen through the core's interfaces.
     std::unique_ptr<LabelText> lTempText_, lSetPointText_, lCSText_, lCS2Text_, lFinishText_,
         lTotalText_, statusConnectionText_, statusWarningText_, statusRunText_, lStepText_;
     std::unique_ptr<CheckBoxState> targetCurveBox_;
     std::unique_ptr<ChartSeriesPort> measuredSeries_, targetSeries_;
-    std::unique_ptr<TimerSwitch> timerMultiSwitch_, timerSingleSwitch_, timerCsvSwitch_;
+    std::unique_ptr<TimerSwitch> timerMultiSwitch_, timerSingleSwitch_;
     std::unique_ptr<ProgrammePages> programmePages_;
     std::unique_ptr<MessageBoxes> ownMessages_;
     MessageBoxes* messages_ = nullptr;

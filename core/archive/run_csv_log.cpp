@@ -22,9 +22,8 @@ void RunCsvLog::create() {
     close();
     rowsLost_ = false;
     const bool live = chamber_.linkHealth().live();
-    // The log begins with the reading on hand, which is not written again.
-    readingsAtLastRow_ =
-        live ? std::optional(chamber_.controller().TemperatureReadings()) : std::nullopt;
+    // The log begins with the reading on hand; the next row is due an interval on.
+    nextRowDueMinutes_ = lastReadingMinutes_ + settings_.ExportInterval / 60.0;
     CsvTemperatureLog::Creation created = CsvTemperatureLog::create(
         settings_.FolderPath, currentDateTime_(),
         live ? std::optional<double>(chamber_.state().LastTemperature) : std::nullopt, locale_);
@@ -45,18 +44,24 @@ void RunCsvLog::close() {
     }
 }
 
-void RunCsvLog::tick() {
-    if (log_ && chamber_.linkHealth().live()) {
-        write(currentDateTime_(), chamber_.state().LastTemperature);
+void RunCsvLog::reading(const RunReading& reading) {
+    lastReadingMinutes_ = reading.runMinutes;
+    if (!log_ || !reading.temperature) {
+        return;  // no log, or no reading: a gap
     }
-}
-
-void RunCsvLog::tickOnNewReading() {
-    const unsigned long readings = chamber_.controller().TemperatureReadings();
-    if (log_ && chamber_.linkHealth().live() && readingsAtLastRow_ != readings) {
-        readingsAtLastRow_ = readings;
-        write(currentDateTime_(), chamber_.state().LastTemperature);
+    // A small allowance, so that a reading that comes with its interval is not put off a whole one.
+    constexpr double kDueAllowanceMinutes = 1e-6;
+    if (reading.runMinutes + kDueAllowanceMinutes < nextRowDueMinutes_) {
+        return;
     }
+    const double interval = settings_.ExportInterval / 60.0;
+    nextRowDueMinutes_ += interval;
+    if (nextRowDueMinutes_ <= reading.runMinutes) {
+        // The link was down, or the interval is shorter than the readings' pace: the rows go on
+        // from this reading instead of catching up.
+        nextRowDueMinutes_ = reading.runMinutes + interval;
+    }
+    write(reading.at, *reading.temperature);
 }
 
 void RunCsvLog::write(const QDateTime& at, double celsius) {
@@ -66,6 +71,7 @@ void RunCsvLog::write(const QDateTime& at, double celsius) {
 }
 
 void RunCsvLog::runStarted(const RunStart& /*start*/) {
+    lastReadingMinutes_ = 0.0;
     if (settings_.Enabled) {
         create();
     }

@@ -354,7 +354,10 @@ void MainFormLogic::showLossNotice(const QString& text) {
 }
 
 void MainFormLogic::reading(const RunReading& reading) {
-    if (!reading.temperature) {
+    // The chart takes the run's readings as the log and the record do.
+    if (reading.temperature) {
+        ui_.Series1.append(reading.runMinutes, *reading.temperature);
+    } else {
         ui_.Series1.appendGap();  // the chart does not draw across the time without readings
     }
 }
@@ -463,7 +466,6 @@ void MainFormLogic::runEnded(const RunEnd& end) {
     }
     ui_.timerMulti.setEnabled(false);
     ui_.timerSingle.setEnabled(false);
-    ui_.TimerCSV.setEnabled(false);
     ui_.lTotal.setText(texts::kNoValue);
     ui_.lFinish.setText(texts::kNoValue);
     setStatusLine(texts::runEndedLine(end, control_.blindStopLimit(), stampText(end.at)));

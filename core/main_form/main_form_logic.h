@@ -115,6 +115,8 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     void bSetSingleSPClick();
     void bStartSingleClick();
     void bStopSingleClick();
+    // The chart's timer of a single run: draws its set point's line up to now (the measured curve
+    // takes the run's readings as they come).
     void timerSingleTimer();
 
     // --- programme
@@ -127,6 +129,8 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     QString totalTimeText() const;
     void bStartMultiClick();
     void bStopMultiClick();
+    // The chart's timer of a programme: draws the target curve again once waits have stretched
+    // the plan.
     void timerMultiTimer();
 
     // --- programme files (programme_library.cpp)
@@ -190,7 +194,6 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
 
     // --- CSV log
     void CreateCSVFile() { chamber_.csvLog().create(); }
-    void TimerCSVTimer() { chamber_.csvLog().tick(); }
 
     void DelayMs(std::chrono::milliseconds duration) { control_.DelayMs(duration); }
 

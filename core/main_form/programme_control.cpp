@@ -158,9 +158,6 @@ void MainFormLogic::showRunStarted(bool programme) {
         ui_.Series1.append(0.0, state().LastTemperature);
     }
     (programme ? ui_.timerMulti : ui_.timerSingle).setEnabled(true);
-    if (chamber_.csvSettings().Enabled) {
-        ui_.TimerCSV.setEnabled(true);
-    }
     ui_.statusWarning.setText(QString());
     ui_.DisableItems();
     showRunProgress();
@@ -190,10 +187,6 @@ void MainFormLogic::bStopMultiClick() {
 
 void MainFormLogic::timerMultiTimer() {
     redrawStretchedTargetCurve();
-    if (!linkHealth().live()) {
-        return;  // no reading: a gap in the curve, not a repeated value
-    }
-    ui_.Series1.append(run().runMinutes(control_.runClock().now()), state().LastTemperature);
 }
 
 void MainFormLogic::redrawStretchedTargetCurve() {

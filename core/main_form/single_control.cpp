@@ -46,10 +46,6 @@ void MainFormLogic::timerSingleTimer() {
     if (ui_.chkTargetTemp.checked()) {
         drawSetPointLine();  // the set point holds on whether readings come in or not
     }
-    if (!linkHealth().live()) {
-        return;  // no reading: a gap in the curve, not a repeated value
-    }
-    ui_.Series1.append(run().runMinutes(control_.runClock().now()), state().LastTemperature);
 }
 
 void MainFormLogic::drawSetPointLine() {

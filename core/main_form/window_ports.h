@@ -179,7 +179,6 @@ struct MainWindowPorts {
     ChartSeries& Series2;  // target temperature
     RepeatingTimer& timerMulti;
     RepeatingTimer& timerSingle;
-    RepeatingTimer& TimerCSV;
     MessageBoxes& messages;
     // Enable and clear rules of the window's inputs.
     std::function<void()> EnableItems;

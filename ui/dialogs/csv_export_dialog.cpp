@@ -32,7 +32,7 @@ QLabel* fieldLabel(QWidget* parent, const QString& text, QPoint at) {
 }  // namespace
 
 CsvExportDialog::CsvExportDialog(QWidget* owner, QString settingsPath, TCSVExport& settings,
-                                 RepeatingTimer& timerCsv, MessageBoxes* messages)
+                                 MessageBoxes* messages)
     : QDialog(owner),
       pickFolder([](QWidget* parent, const QString& current) {
           return QFileDialog::getExistingDirectory(parent, QString(), current);
@@ -40,7 +40,6 @@ CsvExportDialog::CsvExportDialog(QWidget* owner, QString settingsPath, TCSVExpor
       owner_(owner),
       settingsPath_(std::move(settingsPath)),
       settings_(settings),
-      timerCsv_(timerCsv),
       ownMessages_(messages == nullptr ? std::make_unique<QtMessageBoxes>(this) : nullptr),
       messages_(messages != nullptr ? messages : ownMessages_.get()) {
     setObjectName(QStringLiteral("fCSV_Export"));
@@ -190,7 +189,6 @@ void CsvExportDialog::bOKClick() {
     settings_.Enabled = chosen.enabled;
     settings_.ExportInterval = chosen.interval;
     settings_.FolderPath = chosen.folderPath;
-    timerCsv_.setInterval(std::chrono::seconds(chosen.interval));
     if (!saved.saved) {
         // In effect for this session all the same.
         messages_->warning(QStringLiteral("The settings could not be saved: %1.").arg(saved.error));

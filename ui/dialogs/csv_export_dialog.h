@@ -34,11 +34,11 @@ class CsvExportDialog final : public QDialog {
     // Picks a folder, starting from `current`; an empty text when the operator cancels.
     using FolderPicker = std::function<QString(QWidget* parent, const QString& current)>;
 
-    // `settingsPath` is the settings file; `settings` and `timerCsv` are the log settings and
-    // the log timer OK puts the new values into. `messages` shows the boxes; without it the
-    // dialog shows Qt message boxes over itself.
+    // `settingsPath` is the settings file; `settings` are the log settings OK puts the new values
+    // into (the log takes its rows at the new interval from then on). `messages` shows the boxes;
+    // without it the dialog shows Qt message boxes over itself.
     CsvExportDialog(QWidget* owner, QString settingsPath, TCSVExport& settings,
-                    RepeatingTimer& timerCsv, MessageBoxes* messages = nullptr);
+                    MessageBoxes* messages = nullptr);
     ~CsvExportDialog() override;
 
     // The folder picker behind "..."; the system's folder dialog unless replaced.
@@ -63,7 +63,6 @@ class CsvExportDialog final : public QDialog {
     QWidget* owner_;
     QString settingsPath_;
     TCSVExport& settings_;
-    RepeatingTimer& timerCsv_;
     std::unique_ptr<MessageBoxes> ownMessages_;
     MessageBoxes* messages_;
     bool loaded_ = false;  // the stored settings have been put into the controls

@@ -114,7 +114,7 @@ class LinkUnderFault : public ::testing::Test {
         return chamber;
     }
 
-    // Serves the worker for `ms` of fake time, firing the chart and log timers once a second.
+    // Serves the worker for `ms` of fake time, firing the chart's timers once a second.
     // The worker's waits move the clock.
     void runFor(Tick ms) {
         const Tick until = clock.now() + ms;
@@ -127,9 +127,6 @@ class LinkUnderFault : public ::testing::Test {
                 }
                 if (window.timerSingle.on) {
                     logic.timerSingleTimer();
-                }
-                if (window.timerCsv.on) {
-                    logic.TimerCSVTimer();
                 }
             }
         }
@@ -149,7 +146,6 @@ class LinkUnderFault : public ::testing::Test {
 
     void startRun(Mode mode) {
         logic.csvExportSettings() = {true, 1, logDir.path()};
-        window.timerCsv.interval = std::chrono::milliseconds(1000);
         if (mode == Mode::Single) {
             window.singleSetPoint.setValue(40.0);
             logic.bSetSingleSPClick();

@@ -89,7 +89,7 @@ struct FakeWindow {
     std::array<FakeNumber, 12> holdTimes;
     FakeCheckBox targetCurve;
     FakeSeries measured, target;
-    FakeTimer timerMulti, timerSingle, timerCsv;
+    FakeTimer timerMulti, timerSingle;
     RecordedMessages messages;
     int enableCalls = 0;
     int disableCalls = 0;
@@ -114,7 +114,6 @@ struct FakeWindow {
                           target,
                           timerMulti,
                           timerSingle,
-                          timerCsv,
                           messages,
                           [this] { ++enableCalls; },
                           [this] { ++disableCalls; },

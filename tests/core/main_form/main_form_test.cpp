@@ -960,7 +960,7 @@ TEST_F(CoreOnSimulator, DisconnectDuringARunAsksAndOnYesEndsTheRunWithoutAStop) 
         EXPECT_FALSE(controller.Connected());
         EXPECT_FALSE(s.ControlActive || s.ProgramRunning || s.SingleRunning || s.PendingRun ||
                      s.PendingProgramStart);
-        EXPECT_FALSE(window.timerMulti.on || window.timerSingle.on || window.timerCsv.on);
+        EXPECT_FALSE(window.timerMulti.on || window.timerSingle.on);
         EXPECT_EQ(logic.writer(), nullptr) << "the run's log is closed";
         EXPECT_EQ(window.statusWarning.text,
                   c.run == Run::None
@@ -1184,10 +1184,18 @@ TEST_F(CoreOnSimulator, RunGoesOnWhenItsLogCannotBeCreated) {
         logic.csvExportSettings() = {true, 5, c.folder};
         logic.bStartSingleClick();
         EXPECT_TRUE(logic.state().SingleRunning);
-        EXPECT_TRUE(window.timerCsv.on);
         EXPECT_EQ(logic.writer() != nullptr, c.logged);
         EXPECT_EQ(window.messages.shown.size(), c.logged ? 0u : 1u);
-        logic.TimerCSVTimer();
+        if (c.logged) {
+            logic.UpdateMainForm();  // Run goes out
+            newCommands(1);
+            // Fresh readings within the log's interval and one after it: one row more.
+            readTemperature(21.5);
+            logic.UpdateMainForm();
+            clock.advance(5'000);
+            readTemperature(22.0);
+            logic.UpdateMainForm();
+        }
         const QString path = logic.writer() ? logic.writer()->filePath() : QString();
         logic.bStopSingleClick();
         EXPECT_EQ(logic.writer() != nullptr, c.logged) << "kept while the run is stopping";
@@ -1196,7 +1204,10 @@ TEST_F(CoreOnSimulator, RunGoesOnWhenItsLogCannotBeCreated) {
         if (c.logged) {
             QFile log(path);
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-            EXPECT_EQ(log.readAll().count("\r\n"), 3) << "header, first row, timer row";
+            const QByteArray rows = log.readAll();
+            EXPECT_EQ(rows.count("\r\n"), 3) << "header, first row, the row an interval on";
+            EXPECT_TRUE(rows.contains("\"22\"")) << rows.toStdString();
+            EXPECT_FALSE(rows.contains("21.5")) << "within the interval: no row";
         }
     }
 }

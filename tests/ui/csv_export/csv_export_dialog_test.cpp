@@ -35,8 +35,7 @@ class CsvExportDialogTest : public QObject {
     QString settingsPath() const { return settingsDir->filePath("Settings.ini"); }
     QString documents() const { return home.filePath(QStringLiteral("Documents/Lumas")); }
     std::unique_ptr<CsvExportDialog> makeDialog(QWidget* owner = nullptr) {
-        return std::make_unique<CsvExportDialog>(owner, settingsPath(), settings, timerCsv,
-                                                 &messages);
+        return std::make_unique<CsvExportDialog>(owner, settingsPath(), settings, &messages);
     }
     template <typename W>
     static W* child(QDialog& dialog, const char* name) {
@@ -46,8 +45,6 @@ class CsvExportDialogTest : public QObject {
     QTemporaryDir home;
     std::unique_ptr<QTemporaryDir> settingsDir;
     TCSVExport settings;
-    QTimer csvTimer;
-    TimerSwitch timerCsv{&csvTimer};
     test::RecordedMessages messages;
 
   private slots:
@@ -75,7 +72,6 @@ void CsvExportDialogTest::initTestCase() {
 void CsvExportDialogTest::init() {
     settingsDir = std::make_unique<QTemporaryDir>();
     settings = TCSVExport{};
-    csvTimer.setInterval(30000);
     messages.shown.clear();
 }
 
@@ -184,17 +180,15 @@ void CsvExportDialogTest::okStoresAndAppliesTheSettings_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("interval");
     QTest::addColumn<bool>("folderExists");
-    QTest::addColumn<int>("timerMs");
-    QTest::newRow("on, 400 s") << true << "400" << true << 400000;
-    QTest::newRow("on, 0 s") << true << "0" << true << 0;
-    QTest::newRow("off, missing folder") << false << "12" << false << 12000;
+    QTest::newRow("on, 400 s") << true << "400" << true;
+    QTest::newRow("on, 0 s") << true << "0" << true;
+    QTest::newRow("off, missing folder") << false << "12" << false;
 }
 
 void CsvExportDialogTest::okStoresAndAppliesTheSettings() {
     QFETCH(bool, enabled);
     QFETCH(QString, interval);
     QFETCH(bool, folderExists);
-    QFETCH(int, timerMs);
     const QString folder =
         folderExists ? settingsDir->path() : settingsDir->filePath("no/such/folder");
     auto dialog = makeDialog();
@@ -223,8 +217,6 @@ void CsvExportDialogTest::okStoresAndAppliesTheSettings() {
     QCOMPARE(settings.Enabled, enabled);
     QCOMPARE(settings.ExportInterval, interval.toInt());
     QCOMPARE(settings.FolderPath, folder);
-    QCOMPARE(csvTimer.interval(), timerMs);
-    QVERIFY2(!csvTimer.isActive(), "the dialog does not start the log timer");
 }
 
 void CsvExportDialogTest::okWithLoggingOnNeedsAnExistingFolder() {
@@ -244,7 +236,6 @@ void CsvExportDialogTest::okWithLoggingOnNeedsAnExistingFolder() {
     }
     QVERIFY(!QFile::exists(settingsPath()));
     QVERIFY(!settings.Enabled);
-    QCOMPARE(csvTimer.interval(), 30000);
 }
 
 void CsvExportDialogTest::cancelAndTheCloseBoxChangeNothingAndEscIsIgnored() {
@@ -274,7 +265,6 @@ void CsvExportDialogTest::cancelAndTheCloseBoxChangeNothingAndEscIsIgnored() {
     QCOMPARE(file.readAll(), before);
     QVERIFY(!settings.Enabled);
     QCOMPARE(settings.ExportInterval, 0);
-    QCOMPARE(csvTimer.interval(), 30000);
 }
 
 void CsvExportDialogTest::folderPickerFillsTheFolderField() {
