@@ -59,8 +59,11 @@ class LumasctlRunsReportTest : public ::testing::Test {
         ASSERT_TRUE(opened.archive);
         ArchivedRunStart start;
         start.start.kind = RunKind::Programme;
-        start.start.programme =
-            std::get<Programme>(Programme::make({{40.0, 10}, {-5.5, 5}, {120.0, 45}}, {}));
+        ProgrammeStep soak{-5.5, 5};
+        soak.band = 0.25;
+        ProgrammeStep ramp{120.0, 40};
+        ramp.rampMinutes = 5;
+        start.start.programme = std::get<Programme>(Programme::make({{40.0, 10}, soak, ramp}, {}));
         start.start.emergencyThreshold = 280.0;
         start.start.blindStopLimit = 120s;
         start.start.devicePath = QStringLiteral("/dev/ttyUSB0");
@@ -152,8 +155,10 @@ TEST_F(LumasctlRunsReportTest, WritesTheRunsChartRecordAndEventsWithoutADisplay)
              QStringLiteral("Run 1"),  // the curve in the legend
              QStringLiteral("Alarm"),  // the cut-off's mark in the legend
              QStringLiteral("Record of run 1"),
-             QStringLiteral("-5.5"),     // step 2 of the programme table
-             QStringLiteral("0:59:00"),  // the cut-off, since the start
+             QStringLiteral("-5.5"),  // step 2 of the programme table, its band
+             QStringLiteral("±0.25 °C"),
+             QStringLiteral("in 5 min"),  // step 3's ramp
+             QStringLiteral("0:59:00"),   // the cut-off, since the start
              QStringLiteral("The chamber reached 280.4 °C, above the threshold."),
              QStringLiteral("Events (continued)"),
              QStringLiteral("No reply from the controller (120)."),
