@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,11 +29,12 @@
 #include "core/archive/run_csv_export.h"
 #include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace lumas::cli {
 namespace {
 
-using namespace std::chrono_literals;
+using test::ArchivedRunFixture;
 using test::CommandRun;
 using test::lumasctl;
 
@@ -48,24 +48,6 @@ ProgrammeDocument rampBandRepeat() {
     ProgrammeStep cold{-5.5, 2.5};
     cold.band = 0.25;
     return {QString(), {warm, cold, ProgrammeRepeat{2, 2, 2}}, ProgrammeEnd::Stop};
-}
-
-ArchivedRunStart runStart(RunKind kind, const QDateTime& at) {
-    ArchivedRunStart record;
-    record.start.kind = kind;
-    if (kind == RunKind::Programme) {
-        record.start.programme = std::get<Programme>(Programme::fromDocument(rampBandRepeat(), {}));
-    } else {
-        record.start.singleSetPoint = 37.5;
-    }
-    record.start.emergencyThreshold = 280.0;
-    record.start.blindStopLimit = 120s;
-    record.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-    record.start.startedAt = at;
-    record.user = QStringLiteral("tech");
-    record.host = QStringLiteral("lab-3");
-    record.version = QStringLiteral("3.0.3");
-    return record;
 }
 
 // Run 1: a programme of 3 steps, 6 readings with the link down for two, ended by the cut-off
@@ -83,31 +65,27 @@ const std::vector<ArchivedReading> kFirstReadings = {
 class LumasctlRunsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(path(), SqliteRunArchive::Access::ReadWrite);
-        ASSERT_TRUE(opened.archive);
-        ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, runStart(RunKind::Programme, kStart)});
-        batch.operations.emplace_back(ArchiveBatch::Readings{1, kFirstReadings});
-        batch.operations.emplace_back(ArchiveBatch::Events{
-            1,
-            {{0, QStringLiteral("run started"), QStringLiteral("Programme of 3 step(s), 18 min")},
-             {3000, QStringLiteral("link lost"), QStringLiteral("No reply from the controller.")},
-             {5400000, QStringLiteral("cut-off"), QStringLiteral("Threshold: 280 °C.")}}});
-        batch.operations.emplace_back(
-            ArchiveBatch::End{1, QStringLiteral("emergency cut-off"), kStart.addSecs(5400)});
-        ArchivedRunStart second = runStart(RunKind::Single, kStart.addDays(1));
-        second.continues = 1;
-        batch.operations.emplace_back(ArchiveBatch::Begin{2, second});
-        batch.operations.emplace_back(
-            ArchiveBatch::Readings{2, {{0, 25.0, 37.5, 0, LinkHealth::State::Live}}});
-        batch.operations.emplace_back(ArchiveBatch::End{
-            2, QStringLiteral("stopped by the operator"), kStart.addDays(1).addSecs(90061)});
-        batch.operations.emplace_back(
-            ArchiveBatch::Begin{3, runStart(RunKind::Single, kStart.addDays(3))});
-        batch.operations.emplace_back(
-            ArchiveBatch::Readings{3, {{0, 30.0, 37.5, 0, LinkHealth::State::Live}}});
-        ASSERT_EQ(opened.archive->write(batch), std::nullopt);
+        ArchivedRunFixture second = ArchivedRunFixture::single(kStart.addDays(1), 37.5);
+        second.start.continues = 1;
+        second.withReadings({{0, 25.0, 37.5, 0, LinkHealth::State::Live}})
+            .endedAfter(90'061'000, QStringLiteral("stopped by the operator"));
+        ASSERT_EQ(
+            test::writeRuns(
+                path(),
+                {ArchivedRunFixture::programme(
+                     kStart, std::get<Programme>(Programme::fromDocument(rampBandRepeat(), {})))
+                     .withReadings(kFirstReadings)
+                     .withEvents({{0, QStringLiteral("run started"),
+                                   QStringLiteral("Programme of 3 step(s), 18 min")},
+                                  {3000, QStringLiteral("link lost"),
+                                   QStringLiteral("No reply from the controller.")},
+                                  {5400000, QStringLiteral("cut-off"),
+                                   QStringLiteral("Threshold: 280 °C.")}})
+                     .endedAfter(5'400'000, QStringLiteral("emergency cut-off")),
+                 second,
+                 ArchivedRunFixture::single(kStart.addDays(3), 37.5)
+                     .withReadings({{0, 30.0, 37.5, 0, LinkHealth::State::Live}})}),
+            std::nullopt);
     }
 
     QString path() const { return folder.filePath(QStringLiteral("runs.sqlite")); }
