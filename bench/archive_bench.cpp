@@ -23,20 +23,20 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "chart/run_chart.h"
 #include "core/archive/sqlite_run_archive.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace {
 
 using lumas::ArchiveBatch;
 using lumas::ArchivedEvent;
 using lumas::ArchivedReading;
-using lumas::ArchivedRunStart;
 using lumas::SqliteRunArchive;
-using namespace std::chrono_literals;
+using lumas::test::ArchivedRunFixture;
+using lumas::test::ReadingSeries;
 
 constexpr std::int64_t kWeekReadings = 403'200;  // 7 days at one reading every 1.5 s
 constexpr std::int64_t kReadingEveryMs = 1500;
@@ -47,37 +47,47 @@ const QDateTime kStart(QDate(2026, 12, 1), QTime(8, 0, 0), Qt::OffsetFromUTC, 36
 std::unique_ptr<QTemporaryDir> folder;
 
 // A programme of twelve steps of 840 minutes: seven days.
-ArchivedRunStart weekProgramme() {
+ArchivedRunFixture weekProgramme() {
     std::vector<lumas::ProgrammeStep> steps;
     for (int k = 0; k < 12; ++k) {
         steps.push_back({k % 2 == 0 ? 85.0 : -20.0 + k, 840.0});
     }
-    ArchivedRunStart record;
-    record.start.kind = lumas::RunKind::Programme;
-    record.start.programme = std::get<lumas::Programme>(lumas::Programme::make(steps, {}));
-    record.start.emergencyThreshold = 120.0;
-    record.start.blindStopLimit = 120s;
-    record.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-    record.start.startedAt = kStart;
-    record.user = QStringLiteral("technician");
-    record.host = QStringLiteral("climate-lab-3");
-    record.version = QStringLiteral("3.0.3");
-    return record;
+    ArchivedRunFixture run = ArchivedRunFixture::programme(kStart, std::move(steps));
+    run.start.start.emergencyThreshold = 120.0;
+    run.start.user = QStringLiteral("technician");
+    run.start.host = QStringLiteral("climate-lab-3");
+    return run;
 }
 
-// Reading `k` of a week's programme: the temperature following its step's set point with some
+// The readings of a week's programme: the temperature following its step's set point with some
 // noise, to a tenth; the link down for a minute every six hours.
+ReadingSeries weekReadings() {
+    ReadingSeries week;
+    week.count = kWeekReadings;
+    week.everyMs = kReadingEveryMs;
+    const auto atMs = [](std::int64_t k) { return k * kReadingEveryMs; };
+    week.step = [atMs](std::int64_t k) {
+        return static_cast<int>(std::min<std::int64_t>(atMs(k) / (840LL * 60'000) + 1, 12));
+    };
+    week.setPoint = [step = week.step](std::int64_t k) {
+        return step(k) % 2 == 1 ? 85.0 : -20.0 + (step(k) - 1);
+    };
+    week.temperature = [atMs, setPoint = week.setPoint](std::int64_t k) {
+        const double t =
+            setPoint(k) -
+            3.0 * std::exp(-static_cast<double>(atMs(k) % (840LL * 60'000)) / 600'000.0) +
+            0.3 * std::sin(static_cast<double>(k) * 0.37);
+        return std::round(t * 10.0) / 10.0;
+    };
+    week.linkDown = [atMs](std::int64_t k) {
+        return atMs(k) % (6LL * 3'600'000) < 60'000 && k > 0;
+    };
+    return week;
+}
+
 ArchivedReading weekReading(std::int64_t k) {
-    const std::int64_t atMs = k * kReadingEveryMs;
-    const int step = static_cast<int>(std::min<std::int64_t>(atMs / (840LL * 60'000) + 1, 12));
-    const double setPoint = step % 2 == 1 ? 85.0 : -20.0 + (step - 1);
-    if (atMs % (6LL * 3'600'000) < 60'000 && k > 0) {
-        return {atMs, std::nullopt, std::nullopt, step, lumas::LinkHealth::State::NoReply};
-    }
-    const double t = setPoint -
-                     3.0 * std::exp(-static_cast<double>(atMs % (840LL * 60'000)) / 600'000.0) +
-                     0.3 * std::sin(static_cast<double>(k) * 0.37);
-    return {atMs, std::round(t * 10.0) / 10.0, setPoint, step, lumas::LinkHealth::State::Live};
+    static const ReadingSeries week = weekReadings();
+    return week.reading(k);
 }
 
 std::unique_ptr<SqliteRunArchive> openArchive(const QString& path,
@@ -100,7 +110,7 @@ std::int64_t weekRun() {
     }
     auto archive = openArchive(weekPath(), SqliteRunArchive::Access::ReadWrite);
     ArchiveBatch begin;
-    begin.operations.emplace_back(ArchiveBatch::Begin{1, weekProgramme()});
+    weekProgramme().addTo(begin, 1);
     archive->write(begin);
     constexpr std::int64_t kPerBatch = 2400;  // an hour
     for (std::int64_t from = 0; from < kWeekReadings; from += kPerBatch) {
@@ -140,7 +150,7 @@ void BM_WriteOneReading(benchmark::State& state) {
     auto archive = openArchive(here.filePath(QStringLiteral("runs.sqlite")),
                                SqliteRunArchive::Access::ReadWrite);
     ArchiveBatch begin;
-    begin.operations.emplace_back(ArchiveBatch::Begin{1, weekProgramme()});
+    weekProgramme().addTo(begin, 1);
     archive->write(begin);
     std::vector<double> micros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -243,26 +253,19 @@ void makeListArchive() {
         return;
     }
     auto archive = openArchive(listPath(), SqliteRunArchive::Access::ReadWrite);
-    const ArchivedRunStart start = weekProgramme();
+    ArchivedRunFixture run = weekProgramme();
+    run.withEvents({{0, QStringLiteral("run started"), QStringLiteral("Programme of 12 step(s)")},
+                    {30'000, QStringLiteral("stop asked"), QStringLiteral("Stop")}})
+        .endedAfter(30'000, QStringLiteral("stopped by the operator"));
+    for (int r = 0; r < 20; ++r) {
+        run.readings.push_back(weekReading(r));
+    }
     constexpr int kPerBatch = 250;
     for (int from = 0; from < kListedRuns; from += kPerBatch) {
         ArchiveBatch batch;
         for (int k = from; k < from + kPerBatch; ++k) {
-            const auto key = static_cast<std::uint64_t>(k + 1);
-            ArchivedRunStart run = start;
-            run.start.startedAt = kStart.addSecs(3600LL * k);
-            batch.operations.emplace_back(ArchiveBatch::Begin{key, run});
-            ArchiveBatch::Readings readings{key, {}};
-            for (int r = 0; r < 20; ++r) {
-                readings.readings.push_back(weekReading(r));
-            }
-            batch.operations.emplace_back(std::move(readings));
-            batch.operations.emplace_back(ArchiveBatch::Events{
-                key,
-                {{0, QStringLiteral("run started"), QStringLiteral("Programme of 12 step(s)")},
-                 {30'000, QStringLiteral("stop asked"), QStringLiteral("Stop")}}});
-            batch.operations.emplace_back(ArchiveBatch::End{
-                key, QStringLiteral("stopped by the operator"), run.start.startedAt.addSecs(30)});
+            run.start.start.startedAt = kStart.addSecs(3600LL * k);
+            run.addTo(batch, static_cast<std::uint64_t>(k) + 1);
         }
         archive->write(batch);
     }

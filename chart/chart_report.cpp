@@ -14,6 +14,7 @@
 #include "chart/run_chart.h"
 #include "chart/run_report_text.h"
 #include "core/control/run_texts.h"
+#include "core/programme/programme_texts.h"
 
 namespace lumas::ui {
 
@@ -300,17 +301,26 @@ void ChartReport::layOutRecord(const QLocale& locale) {
           {{QString(), 38.0}, {QString(), kColumnWidthMm - 38.0 - kCellGapMm}}, facts);
 
     if (run.programme) {
+        // Each step as it ran, repeats unrolled: its row as written and its pass of the innermost
+        // repeat, its set point, ramp, hold and band.
         std::vector<TableRow> steps;
         int number = 0;
         for (const ProgrammeStep& step : run.programme->steps()) {
-            steps.push_back({{QString::number(++number), locale.toString(step.temperature, 'f', 1),
-                              texts::minutesText(step.holdMinutes, locale)},
-                             false});
+            steps.push_back(
+                {{QString::number(++number), QString::number(step.row), texts::cycleText(step),
+                  locale.toString(step.temperature, 'f', 1), texts::rampText(step, locale),
+                  texts::minutesText(step.holdMinutes, locale),
+                  step.band ? texts::bandText(*step.band, locale) : QString()},
+                 false});
         }
         table(QStringLiteral("Programme"),
-              {{QStringLiteral("Step"), 16.0, Qt::AlignRight},
-               {QStringLiteral("°C"), 24.0, Qt::AlignRight},
-               {QStringLiteral("Minutes"), 24.0, Qt::AlignRight}},
+              {{QStringLiteral("Step"), 12.0, Qt::AlignRight},
+               {QStringLiteral("Row"), 10.0, Qt::AlignRight},
+               {QStringLiteral("Cycle"), 14.0, Qt::AlignRight},
+               {QStringLiteral("°C"), 16.0, Qt::AlignRight},
+               {QStringLiteral("Ramp"), 28.0, Qt::AlignRight},
+               {QStringLiteral("Hold (min)"), 18.0, Qt::AlignRight},
+               {QStringLiteral("Band"), 20.0, Qt::AlignRight}},
               steps);
     }
 

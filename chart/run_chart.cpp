@@ -52,8 +52,13 @@ RunCurves runCurves(const ArchivedRun& run, const std::vector<ArchivedReading>& 
             if (event.kind != QLatin1String("step")) {
                 continue;
             }
+            // "Step 5: ..." or "Step 5 (row 3, cycle 2 of 10): ...".
             bool read = false;
-            const int step = event.text.section(u' ', 1, 1).chopped(1).toInt(&read);
+            QString number = event.text.section(u' ', 1, 1);
+            if (number.endsWith(u':')) {
+                number.chop(1);
+            }
+            const int step = number.toInt(&read);
             if (read && step >= 1 && static_cast<std::size_t>(step) <= steps.size()) {
                 stepsBegun.push_back({minutesOf(event.atMs), step});
             }

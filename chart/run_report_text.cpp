@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/control/run_texts.h"
+#include "core/programme/programme_texts.h"
 
 namespace lumas::ui {
 
@@ -63,10 +63,10 @@ QString celsiusText(std::optional<double> celsius, const QLocale& locale) {
 
 QString programmeText(const Programme& programme, const QLocale& locale) {
     const int steps = programme.stepCount();
-    return QStringLiteral("%1 %2, %3 min")
+    return QStringLiteral("%1 %2, %3")
         .arg(steps)
         .arg(steps == 1 ? QStringLiteral("step") : QStringLiteral("steps"))
-        .arg(texts::minutesText(programme.totalMinutes(), locale));
+        .arg(texts::plannedLengthText(programme.totalMinutes(), locale));
 }
 
 std::int64_t runDurationMs(const ArchivedRun& run) {

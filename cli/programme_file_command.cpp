@@ -17,6 +17,7 @@
 #include "cli/exit_status.h"
 #include "core/control/run_texts.h"
 #include "core/programme/programme_file.h"
+#include "core/programme/programme_texts.h"
 #include "core/settings/settings_store.h"
 #include "core/texts/number_text.h"
 #include "core/texts/operator_texts.h"
@@ -78,15 +79,8 @@ std::string clockText(double minutes) {
     return buffer;
 }
 
-// A band in °C: one decimal as the read-outs show it, more when it has them (±0.25).
-std::string bandNumber(double celsius) {
-    const bool tenths = std::abs(celsius * 10.0 - std::round(celsius * 10.0)) < 1e-9;
-    return text(tenths ? oneDecimalText(celsius, QLocale::c())
-                       : generalNumberText(celsius, QLocale::c()));
-}
-
 std::string bandText(double celsius) {
-    return "±" + bandNumber(celsius);
+    return text(texts::bandText(celsius, QLocale::c()));
 }
 
 std::string padded(const std::string& value, std::size_t width, bool left = false) {
@@ -119,34 +113,13 @@ std::vector<ProgrammeFault> aboveThresholdFaults(const Programme& programme, dou
 }  // namespace
 
 std::string stepStartLine(int step, const lumas::ProgrammeStep& programmeStep) {
-    std::string line = "Step " + std::to_string(step);
-    if (programmeStep.cycles > 0) {
-        line += " (row " + std::to_string(programmeStep.row) + ", cycle " +
-                std::to_string(programmeStep.cycle) + " of " +
-                std::to_string(programmeStep.cycles) + ")";
-    } else if (programmeStep.row > 0 && programmeStep.row != step) {
-        line += " (row " + std::to_string(programmeStep.row) + ")";
-    }
-    line += ": " + text(oneDecimalText(programmeStep.temperature, QLocale::c())) + " °C";
-    if (programmeStep.rate) {
-        line += ", ramp at " + text(oneDecimalText(*programmeStep.rate, QLocale::c())) + " °C/min";
-    } else if (programmeStep.rampMinutes) {
-        line += ", ramp in " + minutes(*programmeStep.rampMinutes) + " min";
-    }
-    line += ", hold " + minutes(programmeStep.holdMinutes) + " min";
-    if (programmeStep.band) {
-        line += ", band " + bandText(*programmeStep.band) + " °C";
-    }
-    if (programmeStep.deviation) {
-        line += ", alarm beyond " + bandText(*programmeStep.deviation) + " °C";
-    }
-    return line;
+    return text(texts::stepLine(step, programmeStep, QLocale::c()));
 }
 
 std::string soakWaitingLine(int step, double target, double band, std::optional<double> measured) {
     std::string line = "Step " + std::to_string(step) + ": waiting for " +
-                       text(oneDecimalText(target, QLocale::c())) + " ± " + bandNumber(band) +
-                       " °C";
+                       text(oneDecimalText(target, QLocale::c())) + " ± " +
+                       text(texts::programmeNumberText(band, QLocale::c())) + " °C";
     if (measured) {
         line += ", now " + text(oneDecimalText(*measured, QLocale::c())) + " °C";
     } else {
@@ -181,16 +154,6 @@ std::string finishedAfterText(double programmeMinutes, std::optional<double> pla
     return line;
 }
 
-std::string plannedLengthText(double minutesPlanned) {
-    const double tenths = std::round(minutesPlanned * 10.0) / 10.0;
-    if (tenths < 60.0) {
-        return minutes(tenths) + " min";
-    }
-    const double hours = std::floor(tenths / 60.0);
-    return text(QString::number(static_cast<long long>(hours))) + " h " +
-           minutes(tenths - hours * 60.0) + " min";
-}
-
 std::string programmePlanText(const Programme& programme) {
     std::string plan;
     plan.reserve(80 * static_cast<std::size_t>(programme.stepCount() + 4));
@@ -213,16 +176,17 @@ std::string programmePlanText(const Programme& programme) {
         plan += padded(text(oneDecimalText(step.temperature, QLocale::c())) + " °C", 11);
         plan += padded(step.ramps() ? minutes(ramp) : std::string("-"), 9);
         plan += padded(minutes(step.holdMinutes), 9);
-        const std::string band = step.band ? bandText(*step.band) + " °C" : std::string("-");
+        const std::string band = step.band ? bandText(*step.band) : std::string("-");
         if (programme.hasDeviations()) {
             plan += "  " + padded(band, 11, true) +
-                    (step.deviation ? bandText(*step.deviation) + " °C" : std::string("-"));
+                    (step.deviation ? bandText(*step.deviation) : std::string("-"));
         } else {
             plan += "  " + band;
         }
         plan += '\n';
     }
-    plan += "Total: " + plannedLengthText(programme.totalMinutes()) + " planned";
+    plan += "Total: " + text(texts::plannedLengthText(programme.totalMinutes(), QLocale::c())) +
+            " planned";
     if (programme.hasBands()) {
         plan += " (soaks that wait for their band take longer)";
     }

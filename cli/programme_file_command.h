@@ -23,7 +23,7 @@ std::string programmePlanText(const Programme& programme);
 
 // The lines `lumasctl program --file` prints as a run of a programme file goes on:
 // "Step 5 (row 3, cycle 2 of 10): 85.0 °C, ramp at 5.0 °C/min, hold 15 min, band ±2.0 °C" as a
-// step starts (`rampMinutes` is the step's planned ramp, for a ramp in a time),
+// step starts, as the run's record keeps it (texts::stepLine),
 std::string stepStartLine(int step, const lumas::ProgrammeStep& programmeStep);
 // "Step 5: waiting for 85.0 ± 2.0 °C, now 79.3 °C" (", no reading" without one) as a soak waits for
 // its band,
@@ -38,8 +38,5 @@ std::string soakCountingLine(int step);
 // `timeScale` other than 1 the real time it lasted follows.
 std::string finishedAfterText(double programmeMinutes, std::optional<double> plannedMinutes,
                               double timeScale);
-
-// A planned length as the operator reads it: "35 min", "2 h 35 min", "1 h 0.5 min".
-std::string plannedLengthText(double minutes);
 
 }  // namespace lumas::cli

@@ -29,6 +29,7 @@
 #include "core/notify/run_notifications.h"
 #include "core/programme/programme.h"
 #include "core/programme/programme_file.h"
+#include "core/programme/programme_texts.h"
 #include "core/settings/settings_store.h"
 #include "core/texts/number_text.h"
 #include "threading/event_wait.h"
@@ -346,8 +347,8 @@ int runProgrammeCommand(const std::vector<std::string>& arguments) {
         return kExitSignalBase + stopSignals.first();
     }
     std::cout << "Programme of " << programme.stepCount() << " step(s), "
-              << minutesText(programme.totalMinutes()) << " min, on " << session.devicePath()
-              << "; Ctrl-C stops it." << std::endl;
+              << texts::plannedLengthText(programme.totalMinutes(), QLocale::c()).toStdString()
+              << ", on " << session.devicePath() << "; Ctrl-C stops it." << std::endl;
     if (resumable) {
         std::cout << "Resuming the programme of run " << resumable->run.id << " at "
                   << texts::resumePoint(*resumable, QLocale::c()).toStdString() << "." << std::endl;

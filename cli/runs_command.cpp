@@ -21,6 +21,7 @@
 #include "core/archive/run_csv_export.h"
 #include "core/archive/sqlite_run_archive.h"
 #include "core/control/run_texts.h"
+#include "core/programme/programme_texts.h"
 #include "core/texts/number_text.h"
 
 #include "cli/runs_report_command.h"
@@ -172,9 +173,18 @@ QJsonObject runJson(const ArchivedRun& run) {
         QJsonArray steps;
         int number = 0;
         for (const lumas::ProgrammeStep& step : run.programme->steps()) {
-            steps.append(QJsonObject{{QStringLiteral("step"), ++number},
-                                     {QStringLiteral("temperature"), step.temperature},
-                                     {QStringLiteral("hold_min"), step.holdMinutes}});
+            const bool repeated = step.cycles > 0;
+            steps.append(QJsonObject{
+                {QStringLiteral("step"), ++number},
+                {QStringLiteral("row"), step.row},
+                {QStringLiteral("cycle"), repeated ? QJsonValue(step.cycle) : QJsonValue()},
+                {QStringLiteral("cycles"), repeated ? QJsonValue(step.cycles) : QJsonValue()},
+                {QStringLiteral("temperature"), step.temperature},
+                {QStringLiteral("rate"), jsonOf(step.rate)},
+                {QStringLiteral("ramp_min"), jsonOf(step.rampMinutes)},
+                {QStringLiteral("hold_min"), step.holdMinutes},
+                {QStringLiteral("band"), jsonOf(step.band)},
+                {QStringLiteral("deviation"), jsonOf(step.deviation)}});
         }
         programme = steps;
     }
@@ -272,20 +282,29 @@ int listRuns(SqliteRunArchive& archive, bool json) {
     return 0;
 }
 
+// A programme's steps as they ran, repeats unrolled: each with its row as written and its pass
+// of the innermost repeat, its set point, ramp, hold and band, and when it begins as planned.
 void printProgramme(const Programme& programme) {
+    const QLocale c = QLocale::c();
     std::cout << "Programme:            " << programme.stepCount()
               << (programme.stepCount() == 1 ? " step, " : " steps, ")
-              << utf8(texts::minutesText(programme.totalMinutes(), QLocale::c()))
-              << " min in all\n";
-    Table table{{true, true, true, true}, {}};
-    table.rows.push_back({QStringLiteral("Step"), QStringLiteral("Temperature"),
-                          QStringLiteral("Hold"), QStringLiteral("Begins after")});
-    for (int step = 1; step <= programme.stepCount(); ++step) {
-        table.rows.push_back({QString::number(step), celsiusText(programme.step(step).temperature),
-                              texts::minutesText(programme.step(step).holdMinutes, QLocale::c()) +
-                                  QStringLiteral(" min"),
-                              texts::minutesText(programme.stepStartMinutes(step), QLocale::c()) +
-                                  QStringLiteral(" min")});
+              << utf8(texts::plannedLengthText(programme.totalMinutes(), c)) << " in all\n";
+    const auto orDash = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("-") : text;
+    };
+    Table table{{true, true, true, true, true, true, true, true}, {}};
+    table.rows.push_back({QStringLiteral("Step"), QStringLiteral("Row"), QStringLiteral("Cycle"),
+                          QStringLiteral("Temperature"), QStringLiteral("Ramp"),
+                          QStringLiteral("Hold"), QStringLiteral("Band"),
+                          QStringLiteral("Begins after")});
+    for (int number = 1; number <= programme.stepCount(); ++number) {
+        const lumas::ProgrammeStep& step = programme.step(number);
+        table.rows.push_back({QString::number(number), QString::number(step.row),
+                              orDash(texts::cycleText(step)), celsiusText(step.temperature),
+                              orDash(texts::rampText(step, c)),
+                              texts::minutesText(step.holdMinutes, c) + QStringLiteral(" min"),
+                              step.band ? texts::bandText(*step.band, c) : QStringLiteral("-"),
+                              texts::plannedLengthText(programme.stepStartMinutes(number), c)});
     }
     table.print(QStringLiteral("  "));
 }

@@ -67,9 +67,9 @@ void RunRecorder::runStarted(const RunStart& start) {
     startedAtOf_[*key_] = startedAt_;
     const QLocale c = QLocale::c();
     QString text = start.kind == RunKind::Programme
-                       ? QStringLiteral("Programme of %1 step(s), %2 min")
+                       ? QStringLiteral("Programme of %1 step(s), %2")
                              .arg(start.programme->stepCount())
-                             .arg(texts::minutesText(start.programme->totalMinutes(), c))
+                             .arg(texts::plannedLengthText(start.programme->totalMinutes(), c))
                        : (start.singleSetPoint ? QStringLiteral("Single set point %1 °C")
                                                      .arg(oneDecimalText(*start.singleSetPoint, c))
                                                : QStringLiteral("Single set point"));
@@ -90,24 +90,7 @@ void RunRecorder::runStarted(const RunStart& start) {
 }
 
 void RunRecorder::stepStarted(int step, const ProgrammeStep& programmeStep) {
-    const QLocale c = QLocale::c();
-    QString text;
-    if (!programmeStep.ramps() && !programmeStep.band) {
-        text = QStringLiteral("Step %1: %2 °C for %3 min")
-                   .arg(step)
-                   .arg(oneDecimalText(programmeStep.temperature, c),
-                        texts::minutesText(programmeStep.holdMinutes, c));
-    } else {
-        text =
-            QStringLiteral("Step %1: %2").arg(step).arg(texts::stepDescription(programmeStep, c));
-    }
-    if (programmeStep.cycles > 0) {
-        text += QStringLiteral(" (row %1, cycle %2 of %3)")
-                    .arg(programmeStep.row)
-                    .arg(programmeStep.cycle)
-                    .arg(programmeStep.cycles);
-    }
-    event(QStringLiteral("step"), text);
+    event(QStringLiteral("step"), texts::stepLine(step, programmeStep, QLocale::c()));
 }
 
 void RunRecorder::soakWaiting(int step, double target, double band,
@@ -116,7 +99,7 @@ void RunRecorder::soakWaiting(int step, double target, double band,
     event(QStringLiteral("soak waiting"),
           QStringLiteral("Step %1: waiting for %2 ± %3 °C, %4; the hold stands still.")
               .arg(step)
-              .arg(oneDecimalText(target, c), oneDecimalText(band, c),
+              .arg(oneDecimalText(target, c), texts::programmeNumberText(band, c),
                    measured ? QStringLiteral("now %1 °C").arg(oneDecimalText(*measured, c))
                             : QStringLiteral("no reading")));
 }

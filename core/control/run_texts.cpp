@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "core/control/run_texts.h"
 
-#include <cmath>
-
 #include "core/texts/date_time_formats.h"
 #include "core/texts/number_text.h"
 
@@ -28,14 +26,6 @@ QString cutOffDetails(double threshold, double reading, const QString& when,
                       const QLocale& locale) {
     return QStringLiteral("Threshold: %1 °C. The reading that fired the cut-off: %2 °C at %3.")
         .arg(generalNumberText(threshold, locale), oneDecimalText(reading, locale), when);
-}
-
-QString minutesText(double minutes, const QLocale& locale) {
-    const double tenths = std::round(minutes * 10.0) / 10.0;
-    if (tenths == std::trunc(tenths)) {
-        return QString::number(static_cast<long long>(tenths));
-    }
-    return oneDecimalText(tenths, locale);
 }
 
 QString stampText(const QDateTime& at, const QLocale& locale) {
@@ -73,7 +63,7 @@ QString programmeProgress(const ProgrammeProgress& progress, int stepCount,
             text +=
                 QStringLiteral(", waiting for %1 ± %2 °C, %3")
                     .arg(oneDecimalText(step.temperature, locale),
-                         oneDecimalText(step.band.value_or(0.0), locale),
+                         programmeNumberText(step.band.value_or(0.0), locale),
                          measured
                              ? QStringLiteral("now %1 °C").arg(oneDecimalText(*measured, locale))
                              : QStringLiteral("no reading"));
@@ -84,24 +74,6 @@ QString programmeProgress(const ProgrammeProgress& progress, int stepCount,
     }
     return text + QStringLiteral(", %1 min left in it")
                       .arg(minutesText(progress.minutesLeftInStep(), locale));
-}
-
-QString stepDescription(const ProgrammeStep& step, const QLocale& locale) {
-    QString text = oneDecimalText(step.temperature, locale) + QStringLiteral(" °C");
-    if (step.rate) {
-        text += QStringLiteral(", ramp at %1 °C/min").arg(oneDecimalText(*step.rate, locale));
-    } else if (step.rampMinutes) {
-        text += QStringLiteral(", ramp in %1 min").arg(minutesText(*step.rampMinutes, locale));
-    }
-    text += QStringLiteral(", hold %1 min").arg(minutesText(step.holdMinutes, locale));
-    if (step.band) {
-        text += QStringLiteral(", band ±%1 °C").arg(oneDecimalText(*step.band, locale));
-    }
-    if (step.deviation) {
-        text +=
-            QStringLiteral(", alarm beyond ±%1 °C").arg(generalNumberText(*step.deviation, locale));
-    }
-    return text;
 }
 
 QString programmeStatus(const QString& stepProgress, double minutesLeft, const QLocale& locale) {

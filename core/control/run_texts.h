@@ -11,6 +11,7 @@
 
 #include "core/control/run_events.h"
 #include "core/programme/programme_progress.h"
+#include "core/programme/programme_texts.h"
 
 namespace lumas::texts {
 
@@ -61,16 +62,11 @@ QString stepProgress(int step, int stepCount, double minutesLeftInStep, const QL
 // reading now, none while the link is down.
 QString programmeProgress(const ProgrammeProgress& progress, int stepCount,
                           std::optional<double> measured, const QLocale& locale);
-// A step as the run's record names it: "85.0 °C, ramp at 5.0 °C/min, hold 15 min, band
-// ±2.0 °C".
-QString stepDescription(const ProgrammeStep& step, const QLocale& locale);
 // The run's status line while a programme runs, and while a single run holds its set point.
 QString programmeStatus(const QString& stepProgress, double minutesLeft, const QLocale& locale);
 QString singleStatus(std::optional<double> setPoint, const QLocale& locale);
 // The run's status line once it has ended, stamped with `when`.
 QString runEndedLine(const RunEnd& end, std::chrono::seconds blindLimit, const QString& when);
-// Minutes as the operator reads them: to a tenth, without ".0" for whole minutes ("2", "1.4").
-QString minutesText(double minutes, const QLocale& locale);
 // The local date and time as the status bar, the log and the notices show them: the locale's short
 // date and long time ("12/10/2026 2:05:09 PM").
 QString stampText(const QDateTime& at, const QLocale& locale);

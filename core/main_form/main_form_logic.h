@@ -159,8 +159,8 @@ class MainFormLogic final : private LinkObserver, private RunObserver {
     // unregistered with nullptr).
     void setProgrammeView(ProgrammeView* view) { programmeView_ = view; }
     // The read-only view of `programme` (read from `path`): its name (the file's name when it has
-    // none), its rows as written ("3. 85 °C in 20 min, hold 15 min", "4. Repeat rows 2–3, 10
-    // times"), its steps unrolled and planned total, and its end.
+    // none), its rows as written ("3. 85.0 °C, ramp in 20 min, hold 15 min", "4. Repeat rows 2–3,
+    // 10 times"), its steps unrolled and planned total, and its end.
     static ProgrammeSummary programmeSummary(const Programme& programme, const QString& path,
                                              const QLocale& locale);
 

@@ -5,10 +5,9 @@
 
 #include <QFileInfo>
 
-#include <cmath>
-
 #include "core/main_form/main_form_logic.h"
 #include "core/programme/programme_file.h"
+#include "core/programme/programme_texts.h"
 #include "core/texts/number_text.h"
 
 namespace lumas {
@@ -18,42 +17,8 @@ namespace {
 const QString kRunGoingOn =
     QStringLiteral("The programme cannot be changed while a run is going on. Stop the run first.");
 
-// A temperature or rate as written in the programme: as many decimals as it has.
-QString numberText(double value, const QLocale& locale) {
-    return generalNumberText(value, locale);
-}
-
-// A planned length: "45 min", "12.5 min", "5 h 30 min", "2 d 3 h 0 min".
-QString durationText(double minutes, const QLocale& locale) {
-    if (minutes < 60.0) {
-        // To a tenth, without ".0" for whole minutes.
-        return numberText(std::round(minutes * 10.0) / 10.0, locale) + QStringLiteral(" min");
-    }
-    const auto whole = static_cast<long long>(std::llround(minutes));
-    const long long days = whole / 1440;
-    const long long hours = (whole % 1440) / 60;
-    const long long rest = whole % 60;
-    if (days > 0) {
-        return QStringLiteral("%1 d %2 h %3 min").arg(days).arg(hours).arg(rest);
-    }
-    return QStringLiteral("%1 h %2 min").arg(hours).arg(rest);
-}
-
 QString stepRowText(int row, const ProgrammeStep& step, const QLocale& locale) {
-    QString text = QStringLiteral("%1. %2 °C").arg(row).arg(numberText(step.temperature, locale));
-    if (step.rate) {
-        text += QStringLiteral(" at %1 °C/min").arg(numberText(*step.rate, locale));
-    } else if (step.rampMinutes) {
-        text += QStringLiteral(" in %1 min").arg(numberText(*step.rampMinutes, locale));
-    }
-    text += QStringLiteral(", hold %1 min").arg(numberText(step.holdMinutes, locale));
-    if (step.band) {
-        text += QStringLiteral(" within ± %1 °C").arg(numberText(*step.band, locale));
-    }
-    if (step.deviation) {
-        text += QStringLiteral(", alarm beyond ± %1 °C").arg(numberText(*step.deviation, locale));
-    }
-    return text;
+    return QStringLiteral("%1. ").arg(row) + texts::stepText(step, locale);
 }
 
 QString repeatRowText(int row, const ProgrammeRepeat& repeat) {
@@ -179,7 +144,7 @@ ProgrammeSummary MainFormLogic::programmeSummary(const Programme& programme, con
     summary.totals = QStringLiteral("%1 %2, %3 planned")
                          .arg(steps)
                          .arg(steps == 1 ? QStringLiteral("step") : QStringLiteral("steps"))
-                         .arg(durationText(programme.totalMinutes(), locale));
+                         .arg(texts::plannedLengthText(programme.totalMinutes(), locale));
     summary.end = programme.end() == ProgrammeEnd::Stop
                       ? QStringLiteral("At the end the controller is stopped.")
                       : QStringLiteral(

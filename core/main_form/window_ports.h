@@ -138,7 +138,7 @@ class MessageBoxes {
 struct ProgrammeSummary {
     QString name;
     QStringList rows;
-    QString totals;  // "21 steps, 5 h 30 min planned"
+    QString totals;  // "21 steps, 330 min planned"
     QString end;     // what happens after the last step
 };
 

@@ -155,6 +155,44 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
     }
 }
 
+// A step is told as its record keeps it: a band finer than a tenth as the file holds it, the row
+// and cycle of a repeat.
+TEST(LumasctlProgram, EachStepsLineIsTheOneItsRecordKeeps) {
+    lumas::sim::SimulatedController sim(steadyChamber(23.4));
+    const ConfigHome config;
+    const QString archive = config.folder(QStringLiteral("runs.sqlite"));
+    const QString file = config.folder(QStringLiteral("fine-band.json"));
+    {
+        QFile programme(file);
+        ASSERT_TRUE(programme.open(QIODevice::WriteOnly));
+        programme.write(R"({"format": "lumas-programme", "version": 1, "steps": [
+            {"temperature": 23.4, "hold": 1, "band": 0.25}, {"repeat": {"from": 1, "to": 1, "times": 2}}]})");
+    }
+    const CommandRun run = lumasctl({"program", QString::fromStdString(sim.portPath()), "--file",
+                                     file, "--time-scale", "60", "--archive", archive},
+                                    config.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList told = run.out.split('\n', Qt::SkipEmptyParts)
+                                 .filter(QRegularExpression(QStringLiteral("^Step \\d+ \\(")));
+    EXPECT_EQ(told,
+              (QStringList{QString::fromUtf8("Step 1 (row 1, cycle 1 of 2): 23.4 °C, hold 1 min, "
+                                             "band ±0.25 °C"),
+                           QString::fromUtf8("Step 2 (row 1, cycle 2 of 2): 23.4 °C, hold 1 min, "
+                                             "band ±0.25 °C")}))
+        << run.out.toStdString();
+
+    lumas::SqliteRunArchive::Opened opened =
+        lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
+    ASSERT_TRUE(opened.archive);
+    QStringList recorded;
+    for (const lumas::ArchivedEvent& event : opened.archive->events(1)) {
+        if (event.kind == QLatin1String("step")) {
+            recorded << event.text;
+        }
+    }
+    EXPECT_EQ(recorded, told);
+}
+
 // A programme that runs to its end while its log or its record cannot be kept (here: their folder
 // would have to be made inside a file) ends with a status of its own, having said why.
 TEST(LumasctlProgram, ARunWhoseLogOrRecordCannotBeKeptEndsWithStatusSeven) {

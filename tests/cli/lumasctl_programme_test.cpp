@@ -48,8 +48,8 @@ TEST_F(ProgrammeCheckTest, TheExampleIsPlannedWithItsRepeatsUnrolled) {
     EXPECT_EQ(lines[3].simplified(), QStringLiteral("2 2 1/10 0:10 -40.0 °C 13 15 ±2.0 °C"));
     EXPECT_EQ(lines[6].simplified(), QStringLiteral("5 3 2/10 1:58 85.0 °C 25 15 ±2.0 °C"));
     EXPECT_EQ(lines[23].simplified(), QStringLiteral("22 5 - 13:18 25.0 °C 10 0 -"));
-    EXPECT_EQ(lines[24], QStringLiteral("Total: 13 h 28 min planned (soaks that wait for their "
-                                        "band take longer)."));
+    EXPECT_EQ(lines[24], QStringLiteral("Total: 808 min planned (soaks that wait for their band "
+                                        "take longer)."));
 }
 
 TEST_F(ProgrammeCheckTest, AFirstRampAtARateStartsFromTheGivenSetPoint) {

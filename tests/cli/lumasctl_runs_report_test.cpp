@@ -16,18 +16,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <variant>
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace lumas::cli {
 namespace {
 
-using namespace std::chrono_literals;
 using test::CommandRun;
 using test::lumasctl;
 
@@ -54,28 +51,16 @@ class LumasctlRunsReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(archivePath(), SqliteRunArchive::Access::ReadWrite);
-        ASSERT_TRUE(opened.archive);
-        ArchivedRunStart start;
-        start.start.kind = RunKind::Programme;
-        start.start.programme =
-            std::get<Programme>(Programme::make({{40.0, 10}, {-5.5, 5}, {120.0, 45}}, {}));
-        start.start.emergencyThreshold = 280.0;
-        start.start.blindStopLimit = 120s;
-        start.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-        start.start.startedAt = kStart;
-        start.user = QStringLiteral("tech");
-        start.host = QStringLiteral("lab-3");
-        start.version = QStringLiteral("3.0.3");
-        std::vector<ArchivedReading> readings;
-        for (int k = 0; k < 2400; ++k) {  // an hour at 1.5 s, the link down for a minute
-            const bool down = k >= 400 && k < 440;
-            readings.push_back(
-                {k * 1500LL, down ? std::nullopt : std::optional<double>(20.0 + (k % 600) / 10.0),
-                 down ? std::nullopt : std::optional<double>(40.0), 1,
-                 down ? LinkHealth::State::NoReply : LinkHealth::State::Live});
-        }
+        ProgrammeStep soak{-5.5, 5};
+        soak.band = 0.25;
+        ProgrammeStep ramp{120.0, 40};
+        ramp.rampMinutes = 5;
+        test::ReadingSeries hour;  // an hour at 1.5 s, the link down for a minute
+        hour.count = 2400;
+        hour.temperature = [](std::int64_t k) {
+            return 20.0 + static_cast<double>(k % 600) / 10.0;
+        };
+        hour.linkDown = [](std::int64_t k) { return k >= 400 && k < 440; };
         std::vector<ArchivedEvent> events{
             {0, QStringLiteral("run started"), QStringLiteral("Programme of 3 step(s), 60 min")}};
         // Enough events to run onto a further page.
@@ -85,14 +70,13 @@ class LumasctlRunsReportTest : public ::testing::Test {
         }
         events.push_back({3'540'000, QStringLiteral("cut-off"),
                           QStringLiteral("The chamber reached 280.4 °C, above the threshold.")});
-        ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, start});
-        batch.operations.emplace_back(ArchiveBatch::Readings{1, readings});
-        batch.operations.emplace_back(ArchiveBatch::Events{1, events});
-        batch.operations.emplace_back(
-            ArchiveBatch::End{1, QStringLiteral("emergency cut-off"), kStart.addSecs(3600)});
-        ASSERT_EQ(opened.archive->write(batch), std::nullopt);
-        ASSERT_EQ(opened.archive->idOf(1), 1);
+        ASSERT_EQ(
+            test::writeRuns(archivePath(),
+                            {test::ArchivedRunFixture::programme(kStart, {{40.0, 10}, soak, ramp})
+                                 .withReadings(hour)
+                                 .withEvents(events)
+                                 .endedAfter(3'600'000, QStringLiteral("emergency cut-off"))}),
+            std::nullopt);
     }
 
     QString archivePath() const { return folder.filePath(QStringLiteral("runs.sqlite")); }
@@ -152,8 +136,10 @@ TEST_F(LumasctlRunsReportTest, WritesTheRunsChartRecordAndEventsWithoutADisplay)
              QStringLiteral("Run 1"),  // the curve in the legend
              QStringLiteral("Alarm"),  // the cut-off's mark in the legend
              QStringLiteral("Record of run 1"),
-             QStringLiteral("-5.5"),     // step 2 of the programme table
-             QStringLiteral("0:59:00"),  // the cut-off, since the start
+             QStringLiteral("-5.5"),  // step 2 of the programme table, its band
+             QStringLiteral("±0.25 °C"),
+             QStringLiteral("in 5 min"),  // step 3's ramp
+             QStringLiteral("0:59:00"),   // the cut-off, since the start
              QStringLiteral("The chamber reached 280.4 °C, above the threshold."),
              QStringLiteral("Events (continued)"),
              QStringLiteral("No reply from the controller (120)."),

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,36 +29,28 @@
 #include "core/archive/run_csv_export.h"
 #include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace lumas::cli {
 namespace {
 
-using namespace std::chrono_literals;
+using test::ArchivedRunFixture;
 using test::CommandRun;
 using test::lumasctl;
 
 // Local time one hour ahead of UTC where the runs were recorded.
 const QDateTime kStart(QDate(2026, 12, 10), QTime(9, 0, 0), Qt::OffsetFromUTC, 3600);
 
-ArchivedRunStart runStart(RunKind kind, const QDateTime& at) {
-    ArchivedRunStart record;
-    record.start.kind = kind;
-    if (kind == RunKind::Programme) {
-        record.start.programme = std::get<Programme>(Programme::make({{40.0, 10}, {-5.5, 5}}, {}));
-    } else {
-        record.start.singleSetPoint = 37.5;
-    }
-    record.start.emergencyThreshold = 280.0;
-    record.start.blindStopLimit = 120s;
-    record.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-    record.start.startedAt = at;
-    record.user = QStringLiteral("tech");
-    record.host = QStringLiteral("lab-3");
-    record.version = QStringLiteral("3.0.3");
-    return record;
+// A ramp in 3 min to 40 °C held 10 min, then -5.5 °C held 2.5 min within ±0.25 °C, twice.
+ProgrammeDocument rampBandRepeat() {
+    ProgrammeStep warm{40.0, 10};
+    warm.rampMinutes = 3;
+    ProgrammeStep cold{-5.5, 2.5};
+    cold.band = 0.25;
+    return {QString(), {warm, cold, ProgrammeRepeat{2, 2, 2}}, ProgrammeEnd::Stop};
 }
 
-// Run 1: a programme of 2 steps, 6 readings with the link down for two, ended by the cut-off
+// Run 1: a programme of 3 steps, 6 readings with the link down for two, ended by the cut-off
 // 1 h 30 min after its start. Run 2: a single set point that continues run 1, stopped. Run 3: a
 // single set point still going on.
 const std::vector<ArchivedReading> kFirstReadings = {
@@ -74,31 +65,27 @@ const std::vector<ArchivedReading> kFirstReadings = {
 class LumasctlRunsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(path(), SqliteRunArchive::Access::ReadWrite);
-        ASSERT_TRUE(opened.archive);
-        ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, runStart(RunKind::Programme, kStart)});
-        batch.operations.emplace_back(ArchiveBatch::Readings{1, kFirstReadings});
-        batch.operations.emplace_back(ArchiveBatch::Events{
-            1,
-            {{0, QStringLiteral("run started"), QStringLiteral("Programme of 2 step(s), 15 min")},
-             {3000, QStringLiteral("link lost"), QStringLiteral("No reply from the controller.")},
-             {5400000, QStringLiteral("cut-off"), QStringLiteral("Threshold: 280 °C.")}}});
-        batch.operations.emplace_back(
-            ArchiveBatch::End{1, QStringLiteral("emergency cut-off"), kStart.addSecs(5400)});
-        ArchivedRunStart second = runStart(RunKind::Single, kStart.addDays(1));
-        second.continues = 1;
-        batch.operations.emplace_back(ArchiveBatch::Begin{2, second});
-        batch.operations.emplace_back(
-            ArchiveBatch::Readings{2, {{0, 25.0, 37.5, 0, LinkHealth::State::Live}}});
-        batch.operations.emplace_back(ArchiveBatch::End{
-            2, QStringLiteral("stopped by the operator"), kStart.addDays(1).addSecs(90061)});
-        batch.operations.emplace_back(
-            ArchiveBatch::Begin{3, runStart(RunKind::Single, kStart.addDays(3))});
-        batch.operations.emplace_back(
-            ArchiveBatch::Readings{3, {{0, 30.0, 37.5, 0, LinkHealth::State::Live}}});
-        ASSERT_EQ(opened.archive->write(batch), std::nullopt);
+        ArchivedRunFixture second = ArchivedRunFixture::single(kStart.addDays(1), 37.5);
+        second.start.continues = 1;
+        second.withReadings({{0, 25.0, 37.5, 0, LinkHealth::State::Live}})
+            .endedAfter(90'061'000, QStringLiteral("stopped by the operator"));
+        ASSERT_EQ(
+            test::writeRuns(
+                path(),
+                {ArchivedRunFixture::programme(
+                     kStart, std::get<Programme>(Programme::fromDocument(rampBandRepeat(), {})))
+                     .withReadings(kFirstReadings)
+                     .withEvents({{0, QStringLiteral("run started"),
+                                   QStringLiteral("Programme of 3 step(s), 18 min")},
+                                  {3000, QStringLiteral("link lost"),
+                                   QStringLiteral("No reply from the controller.")},
+                                  {5400000, QStringLiteral("cut-off"),
+                                   QStringLiteral("Threshold: 280 °C.")}})
+                     .endedAfter(5'400'000, QStringLiteral("emergency cut-off")),
+                 second,
+                 ArchivedRunFixture::single(kStart.addDays(3), 37.5)
+                     .withReadings({{0, 30.0, 37.5, 0, LinkHealth::State::Live}})}),
+            std::nullopt);
     }
 
     QString path() const { return folder.filePath(QStringLiteral("runs.sqlite")); }
@@ -141,7 +128,7 @@ TEST_F(LumasctlRunsTest, ListsTheRunsNewestFirstAsTextAndAsJson) {
     // Run 1: the start in the run's own local time, its programme, minimum and maximum of the
     // readings taken, one alarm, six readings.
     EXPECT_TRUE(lines[3].contains(QRegularExpression(
-        QStringLiteral("^ 1  2026-12-10 09:00 +01:30:00  programme, 2 steps +-0.5 +39.9 +1 +6 "
+        QStringLiteral("^ 1  2026-12-10 09:00 +01:30:00  programme, 3 steps +-0.5 +39.9 +1 +6 "
                        " emergency cut-off$"))))
         << lines[3].toStdString();
 
@@ -161,9 +148,17 @@ TEST_F(LumasctlRunsTest, ListsTheRunsNewestFirstAsTextAndAsJson) {
     EXPECT_EQ(first[QStringLiteral("readings")].toInt(), 6);
     EXPECT_EQ(first[QStringLiteral("alarms")].toInt(), 1);
     EXPECT_EQ(first[QStringLiteral("min")].toDouble(), -0.5);
-    EXPECT_EQ(first[QStringLiteral("programme")].toArray().size(), 2);
-    EXPECT_EQ(first[QStringLiteral("programme")][1][QStringLiteral("temperature")].toDouble(),
-              -5.5);
+    const QJsonArray steps = first[QStringLiteral("programme")].toArray();
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_EQ(steps[0][QStringLiteral("ramp_min")].toDouble(), 3.0);
+    EXPECT_TRUE(steps[0][QStringLiteral("band")].isNull());
+    EXPECT_TRUE(steps[0][QStringLiteral("cycle")].isNull()) << "outside repeats";
+    EXPECT_EQ(steps[2][QStringLiteral("temperature")].toDouble(), -5.5);
+    EXPECT_EQ(steps[2][QStringLiteral("band")].toDouble(), 0.25);
+    EXPECT_TRUE(steps[2][QStringLiteral("rate")].isNull());
+    EXPECT_EQ(steps[2][QStringLiteral("row")].toInt(), 2);
+    EXPECT_EQ(steps[2][QStringLiteral("cycle")].toInt(), 2);
+    EXPECT_EQ(steps[2][QStringLiteral("cycles")].toInt(), 2);
     EXPECT_EQ(all[1][QStringLiteral("continues")].toInt(), 1);
 }
 
@@ -186,10 +181,12 @@ TEST_F(LumasctlRunsTest, ShowsARunsRecordAndItsEvents) {
              "Alarms:               1\n",
              "Readings:             6\n",
              "Seal:                 SHA-256 ",
-             "Programme:            2 steps, 15 min in all\n"
-             "  Step  Temperature    Hold  Begins after\n"
-             "     1      40.0 °C  10 min         0 min\n"
-             "     2      -5.5 °C   5 min        10 min\n",
+             // Each step's ramp, band and pass of its repeat.
+             "Programme:            3 steps, 18 min in all\n"
+             "  Step  Row  Cycle  Temperature      Ramp     Hold      Band  Begins after\n"
+             "     1    1      -      40.0 °C  in 3 min   10 min         -         0 min\n"
+             "     2    2    1/2      -5.5 °C         -  2.5 min  ±0.25 °C        13 min\n"
+             "     3    2    2/2      -5.5 °C         -  2.5 min  ±0.25 °C      15.5 min\n",
              "  2026-12-10 09:00:03  00:00:03  link lost    No reply from the controller.\n",
              "  2026-12-10 10:30:00  01:30:00  cut-off      Threshold: 280 °C.\n",
          }) {

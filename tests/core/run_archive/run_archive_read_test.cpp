@@ -11,28 +11,22 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <variant>
 
 #include "core/archive/sqlite_run_archive.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace lumas {
 namespace {
 
-using namespace std::chrono_literals;
 using State = LinkHealth::State;
 
-ArchivedRunStart programmeRun() {
-    ArchivedRunStart record;
-    record.start.kind = RunKind::Programme;
-    record.start.programme =
-        std::get<Programme>(Programme::make({{-40.0, 10}, {0.0, 5}, {85.5, 9999}}, {}));
-    record.start.emergencyThreshold = 280.0;
-    record.start.blindStopLimit = 120s;
-    record.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-    record.start.startedAt =
-        QDateTime(QDate(2026, 12, 10), QTime(8, 0, 0, 250), Qt::OffsetFromUTC, -18000);
-    return record;
+using test::ArchivedRunFixture;
+
+const QDateTime kStart(QDate(2026, 12, 10), QTime(8, 0, 0, 250), Qt::OffsetFromUTC, -18000);
+
+ArchivedRunFixture programmeRun() {
+    return ArchivedRunFixture::programme(kStart, {{-40.0, 10}, {0.0, 5}, {85.5, 9999}});
 }
 
 class RunArchiveReadTest : public ::testing::Test {
@@ -41,14 +35,8 @@ class RunArchiveReadTest : public ::testing::Test {
 
     // Writes one run with `readings` and returns its id.
     std::int64_t written(const std::vector<ArchivedReading>& readings) {
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(path(), SqliteRunArchive::Access::ReadWrite);
-        EXPECT_TRUE(opened.archive);
-        ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, programmeRun()});
-        batch.operations.emplace_back(ArchiveBatch::Readings{1, readings});
-        EXPECT_EQ(opened.archive->write(batch), std::nullopt);
-        return *opened.archive->idOf(1);
+        EXPECT_EQ(test::writeRuns(path(), {programmeRun().withReadings(readings)}), std::nullopt);
+        return 1;
     }
 
     std::unique_ptr<SqliteRunArchive> reader() {
@@ -82,12 +70,12 @@ TEST_F(RunArchiveReadTest, TheRunsTimesAndProgrammeComeBackAsWritten) {
     const std::int64_t id = written({});
     const std::optional<ArchivedRun> run = reader()->run(id);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->started, programmeRun().start.startedAt);
+    EXPECT_EQ(run->started, kStart);
     EXPECT_EQ(run->started.timeSpec(), Qt::UTC);
     EXPECT_EQ(run->started.time().msec(), 250);
     EXPECT_EQ(run->utcOffsetSeconds, -18000);
     ASSERT_TRUE(run->programme);
-    EXPECT_EQ(run->programme->steps(), programmeRun().start.programme->steps());
+    EXPECT_EQ(run->programme->steps(), programmeRun().start.start.programme->steps());
 
     // A programme written by another hand, in another JSON layout, reads the same.
     {
@@ -104,7 +92,7 @@ TEST_F(RunArchiveReadTest, TheRunsTimesAndProgrammeComeBackAsWritten) {
     QSqlDatabase::removeDatabase(QStringLiteral("edit"));
     const std::optional<ArchivedRun> edited = reader()->run(id);
     ASSERT_TRUE(edited && edited->programme);
-    EXPECT_EQ(edited->programme->steps(), programmeRun().start.programme->steps());
+    EXPECT_EQ(edited->programme->steps(), programmeRun().start.start.programme->steps());
 }
 
 // A programme with a name, ramps, bands, repeats and a held end comes back whole; a run recorded
@@ -119,19 +107,12 @@ TEST_F(RunArchiveReadTest, EveryFieldOfAProgrammeComesBackAndEarlierRunsStillRea
     hot.rampMinutes = 20;
     document.rows = {ProgrammeStep{25, 10}, cold, hot, ProgrammeRepeat{2, 3, 10}};
     document.end = ProgrammeEnd::Hold;
-    ArchivedRunStart start = programmeRun();
-    start.start.programme = std::get<Programme>(Programme::fromDocument(document, {}));
-    {
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(path(), SqliteRunArchive::Access::ReadWrite);
-        ASSERT_TRUE(opened.archive);
-        ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, start});
-        ASSERT_EQ(opened.archive->write(batch), std::nullopt);
-    }
+    const Programme programme = std::get<Programme>(Programme::fromDocument(document, {}));
+    ASSERT_EQ(test::writeRuns(path(), {ArchivedRunFixture::programme(kStart, programme)}),
+              std::nullopt);
     const std::optional<ArchivedRun> run = reader()->run(1);
     ASSERT_TRUE(run && run->programme);
-    EXPECT_EQ(*run->programme, *start.start.programme);
+    EXPECT_EQ(*run->programme, programme);
 
     {
         QSqlDatabase db =
@@ -147,7 +128,7 @@ TEST_F(RunArchiveReadTest, EveryFieldOfAProgrammeComesBackAndEarlierRunsStillRea
     QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
     const std::optional<ArchivedRun> earlier = reader()->run(1);
     ASSERT_TRUE(earlier && earlier->programme);
-    EXPECT_EQ(*earlier->programme, *programmeRun().start.programme);
+    EXPECT_EQ(*earlier->programme, *programmeRun().start.start.programme);
 }
 
 TEST_F(RunArchiveReadTest, AReaderNeverCreatesAnArchive) {

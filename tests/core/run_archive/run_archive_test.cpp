@@ -20,6 +20,7 @@
 
 #include "core/archive/archive_writer.h"
 #include "core/archive/sqlite_run_archive.h"
+#include "tests/support/archived_run_fixture.h"
 
 namespace lumas {
 namespace {
@@ -28,31 +29,21 @@ using namespace std::chrono_literals;
 
 const QDateTime kStart(QDate(2026, 12, 10), QTime(8, 0, 0), Qt::OffsetFromUTC, 3600);
 
-ArchivedRunStart programmeRun() {
-    ArchivedRunStart record;
-    record.start.kind = RunKind::Programme;
-    record.start.programme = std::get<Programme>(Programme::make({{40.0, 10}, {45.5, 5}}, {}));
-    record.start.emergencyThreshold = 280.0;
-    record.start.blindStopLimit = 120s;
-    record.start.devicePath = QStringLiteral("/dev/ttyUSB0");
-    record.start.startedAt = kStart;
-    record.user = QStringLiteral("tech");
-    record.host = QStringLiteral("lab-3");
-    record.version = QStringLiteral("3.0.3");
-    return record;
+using test::ArchivedRunFixture;
+using test::ReadingSeries;
+
+ArchivedRunFixture programmeRun() {
+    return ArchivedRunFixture::programme(kStart, {{40.0, 10}, {45.5, 5}});
 }
 
-// A run of `count` readings 1.5 s apart, the temperature rising a tenth each, the link lost for
-// the readings `gapFrom` to `gapTo`.
-std::vector<ArchivedReading> readingsOf(int count, int gapFrom = -1, int gapTo = -1) {
-    std::vector<ArchivedReading> readings;
-    for (int k = 0; k < count; ++k) {
-        const bool gap = k >= gapFrom && k <= gapTo;
-        readings.push_back({k * 1500LL, gap ? std::nullopt : std::optional<double>(20.0 + k / 10.0),
-                            gap ? std::nullopt : std::optional<double>(40.0), 1 + (k * 2) / count,
-                            gap ? LinkHealth::State::NoReply : LinkHealth::State::Live});
-    }
-    return readings;
+// `count` readings 1.5 s apart, the temperature rising a tenth each, half in each step, the link
+// lost for the readings `gapFrom` to `gapTo`, both included.
+ReadingSeries readingsOf(int count, int gapFrom = -1, int gapTo = -1) {
+    ReadingSeries series;
+    series.count = count;
+    series.step = [count](std::int64_t k) { return static_cast<int>(1 + (k * 2) / count); };
+    series.linkDown = [gapFrom, gapTo](std::int64_t k) { return k >= gapFrom && k <= gapTo; };
+    return series;
 }
 
 class RunArchiveTest : public ::testing::Test {
@@ -73,15 +64,14 @@ TEST_F(RunArchiveTest, ARunsRecordComesBackAsItWasWrittenAndIsSealed) {
     auto archive = openForWriting();
     ASSERT_TRUE(archive);
     ArchiveBatch batch;
-    batch.operations.emplace_back(ArchiveBatch::Begin{7, programmeRun()});
-    batch.operations.emplace_back(ArchiveBatch::Readings{7, readingsOf(100, 40, 45)});
-    batch.operations.emplace_back(ArchiveBatch::Events{
-        7,
-        {{0, QStringLiteral("run started"), QStringLiteral("Programme of 2 step(s)")},
-         {61000, QStringLiteral("link lost"), QStringLiteral("No reply from the controller.")},
-         {90000, QStringLiteral("cut-off"), QStringLiteral("Threshold: 280 °C.")}}});
-    batch.operations.emplace_back(
-        ArchiveBatch::End{7, QStringLiteral("emergency cut-off"), kStart.addSecs(150)});
+    programmeRun()
+        .withReadings(readingsOf(100, 40, 45))
+        .withEvents(
+            {{0, QStringLiteral("run started"), QStringLiteral("Programme of 2 step(s)")},
+             {61000, QStringLiteral("link lost"), QStringLiteral("No reply from the controller.")},
+             {90000, QStringLiteral("cut-off"), QStringLiteral("Threshold: 280 °C.")}})
+        .endedAfter(150'000, QStringLiteral("emergency cut-off"))
+        .addTo(batch, 7);
     ASSERT_EQ(archive->write(batch), std::nullopt);
     const std::int64_t id = *archive->idOf(7);
 
@@ -95,7 +85,7 @@ TEST_F(RunArchiveTest, ARunsRecordComesBackAsItWasWrittenAndIsSealed) {
     EXPECT_EQ(run.endReason, "emergency cut-off");
     EXPECT_EQ(run.kind, RunKind::Programme);
     ASSERT_TRUE(run.programme.has_value());
-    EXPECT_EQ(run.programme->steps(), programmeRun().start.programme->steps());
+    EXPECT_EQ(run.programme->steps(), programmeRun().start.start.programme->steps());
     EXPECT_EQ(run.threshold, 280.0);
     EXPECT_EQ(run.blindStopSeconds, 120);
     EXPECT_EQ(run.port, "/dev/ttyUSB0");
@@ -109,7 +99,7 @@ TEST_F(RunArchiveTest, ARunsRecordComesBackAsItWasWrittenAndIsSealed) {
     EXPECT_EQ(run.lastReading, kStart.addMSecs(99 * 1500).toUTC());
     EXPECT_EQ(run.seal.size(), 64);
 
-    EXPECT_EQ(archive->readings(id), readingsOf(100, 40, 45)) << "gaps stay gaps";
+    EXPECT_EQ(archive->readings(id), readingsOf(100, 40, 45).readings()) << "gaps stay gaps";
     EXPECT_EQ(archive->events(id).size(), 3u);
     EXPECT_EQ(archive->verify(id), true);
 
@@ -129,8 +119,7 @@ TEST_F(RunArchiveTest, ARunLeftOpenByAForcedEndIsClosedAtItsLastReading) {
     {
         auto archive = openForWriting();
         ArchiveBatch batch;
-        batch.operations.emplace_back(ArchiveBatch::Begin{1, programmeRun()});
-        batch.operations.emplace_back(ArchiveBatch::Readings{1, readingsOf(10, 8, 9)});
+        programmeRun().withReadings(readingsOf(10, 8, 9)).addTo(batch, 1);
         ASSERT_EQ(archive->write(batch), std::nullopt);
     }  // the program ends without an end of the run
     auto archive = openForWriting();
@@ -161,7 +150,7 @@ TEST_F(RunArchiveTest, ADamagedFileIsSetAsideAndANewArchiveBegun) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x')) << "kept as it was";
     ArchiveBatch batch;
-    batch.operations.emplace_back(ArchiveBatch::Begin{1, programmeRun()});
+    programmeRun().addTo(batch, 1);
     EXPECT_EQ(opened.archive->write(batch), std::nullopt);
 }
 
@@ -183,7 +172,7 @@ TEST_F(RunArchiveTest, AnArchiveOfANewerSchemaIsOpenedReadOnly) {
     ASSERT_TRUE(opened.problem.has_value());
     EXPECT_TRUE(opened.problem->contains("newer Lumas")) << opened.problem->toStdString();
     ArchiveBatch batch;
-    batch.operations.emplace_back(ArchiveBatch::Begin{1, programmeRun()});
+    programmeRun().addTo(batch, 1);
     EXPECT_TRUE(opened.archive->write(batch).has_value());
     EXPECT_TRUE(opened.archive->runs().empty()) << "what it holds can still be read";
 }
@@ -191,8 +180,7 @@ TEST_F(RunArchiveTest, AnArchiveOfANewerSchemaIsOpenedReadOnly) {
 TEST_F(RunArchiveTest, AReadingTakesAtMostFortyBytesOnDisk) {
     auto archive = openForWriting();
     ArchiveBatch batch;
-    batch.operations.emplace_back(ArchiveBatch::Begin{1, programmeRun()});
-    batch.operations.emplace_back(ArchiveBatch::Readings{1, readingsOf(100000)});
+    programmeRun().withReadings(readingsOf(100000)).addTo(batch, 1);
     ASSERT_EQ(archive->write(batch), std::nullopt);
     archive.reset();
     {
@@ -214,8 +202,8 @@ TEST_F(RunArchiveTest, AReadingTakesAtMostFortyBytesOnDisk) {
 TEST_F(RunArchiveTest, TheWriterCatchesUpAfterTheArchiveCouldNotBeWritten) {
     ArchiveWriter writer(path());
     EXPECT_TRUE(writer.recovered(5s).empty());
-    const std::uint64_t run = writer.beginRun(programmeRun());
-    const std::vector<ArchivedReading> all = readingsOf(30);
+    const std::uint64_t run = writer.beginRun(programmeRun().start);
+    const std::vector<ArchivedReading> all = readingsOf(30).readings();
     for (int k = 0; k < 10; ++k) {
         writer.addReading(run, all[static_cast<std::size_t>(k)]);
     }

@@ -230,7 +230,7 @@ class ProgrammeEditorTest : public QObject {
         QCOMPARE(expected.stepCount(), 7);
         // Row 1 holds 10; rows 2–3 ramp from 25 °C at 5 °C/min (13), hold 15, ramp 20, hold 15;
         // their second and third passes ramp from 85 °C (25): 10 + 63 + 2 × 75 = 223 minutes.
-        QCOMPARE(editor->totals().text(), QStringLiteral("7 steps, 3 h 43 min planned"));
+        QCOMPARE(editor->totals().text(), QStringLiteral("7 steps, 223 min planned"));
         const lumas::ui::ChartPoints& points = editor->preview().points();
         const auto curve = expected.targetCurve();
         QCOMPARE(points.size(), curve.size());
@@ -240,7 +240,7 @@ class ProgrammeEditorTest : public QObject {
         }
 
         editor->setCellText(3, ProgrammeEditor::RampColumn, QStringLiteral("1"));
-        QCOMPARE(editor->totals().text(), QStringLiteral("3 steps, 1 h 13 min planned"));
+        QCOMPARE(editor->totals().text(), QStringLiteral("3 steps, 73 min planned"));
         editor->setCellText(0, ProgrammeEditor::HoldColumn, QStringLiteral("x"));
         QCOMPARE(editor->totals().text(), QStringLiteral("The programme has a fault."));
         QVERIFY(editor->preview().points().empty());

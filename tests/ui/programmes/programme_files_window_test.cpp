@@ -155,12 +155,13 @@ class ProgrammeFilesWindowTest : public QObject {
         QCOMPARE(field(*window, "fiSP1t"), 30.0);
         QCOMPARE(child<QLabel>(*window, "lProgrammeName")->text(), QStringLiteral("Cycling"));
         QCOMPARE(loadedRows(*window),
-                 (QStringList{"1. 25 °C, hold 10 min",
-                              "2. -40.5 °C at 5 °C/min, hold 15 min within ± 2 °C",
-                              "3. 85 °C in 20 min, hold 15 min", "4. Repeat rows 2–3, 10 times"}));
+                 (QStringList{"1. 25.0 °C, hold 10 min",
+                              "2. -40.5 °C, ramp at 5.0 °C/min, hold 15 min, band ±2.0 °C",
+                              "3. 85.0 °C, ramp in 20 min, hold 15 min",
+                              "4. Repeat rows 2–3, 10 times"}));
         // 10 + (13.1 + 15 + 20 + 15) + 9 × (25.1 + 15 + 20 + 15) = 749 minutes.
         QCOMPARE(child<QLabel>(*window, "lProgrammeTotals")->text(),
-                 QStringLiteral("21 steps, 12 h 29 min planned"));
+                 QStringLiteral("21 steps, 749 min planned"));
         QVERIFY(child<QLabel>(*window, "lProgrammeEnd")->text().contains("keeps running"));
 
         // Edit… opens the editor on it, as written, with its file.

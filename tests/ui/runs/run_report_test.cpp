@@ -185,9 +185,12 @@ class RunReportTest : public QObject {
         const std::vector<ArchivedReading> readings{
             {0, 22.0, 40.0, 1, lumas::LinkHealth::State::Live},
             {150'000, 54.0, 55.0, 2, lumas::LinkHealth::State::Live}};
+        // Step 1 as records written before kept it, step 2 as they are kept now, with its row
+        // and cycle before the colon.
         const std::vector<ArchivedEvent> events{
             {0, QStringLiteral("step"), QStringLiteral("Step 1: 40.0 °C for 10 min")},
-            {90'000, QStringLiteral("step"), QStringLiteral("Step 2: 55.0 °C for 20 min")}};
+            {90'000, QStringLiteral("step"),
+             QStringLiteral("Step 2 (row 2, cycle 1 of 3): 55.0 °C, hold 20 min")}};
         const RunCurves curves = runCurves(run, readings, events);
         QCOMPARE(curves.target.size(), std::size_t{4});
         QCOMPARE(curves.target.at(0), (ChartPoint{0.0, 40.0}));

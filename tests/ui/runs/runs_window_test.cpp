@@ -322,20 +322,14 @@ class RunsWindowTest : public QObject {
     void aWeekLongRunIsReadWhileTheWindowAnswers() {
         const QString path = folder_.filePath(QStringLiteral("week.sqlite"));
         {
-            SqliteRunArchive::Opened opened =
-                SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
-            QVERIFY(opened.archive);
-            std::vector<ArchivedReading> readings;
-            readings.reserve(403'200);  // 7 days at one reading every 1.5 s
-            for (int k = 0; k < 403'200; ++k) {
-                readings.push_back(
-                    {k * 1500LL, 80.0 + (k % 200) / 10.0, 85.0, 0, lumas::LinkHealth::State::Live});
-            }
-            lumas::ArchiveBatch batch;
-            batch.operations.emplace_back(
-                lumas::ArchiveBatch::Begin{1, lumas::test::fixtureStart(0, 85.0)});
-            batch.operations.emplace_back(lumas::ArchiveBatch::Readings{1, std::move(readings)});
-            QCOMPARE(opened.archive->write(batch), std::nullopt);
+            lumas::test::ReadingSeries week;
+            week.count = 403'200;  // 7 days at one reading every 1.5 s
+            week.temperature = [](std::int64_t k) { return 80.0 + (k % 200) / 10.0; };
+            week.setPoint = [](std::int64_t) { return 85.0; };
+            week.step = [](std::int64_t) { return 0; };
+            QCOMPARE(
+                lumas::test::writeRuns(path, {lumas::test::fixtureRun(0, 85.0).withReadings(week)}),
+                std::nullopt);
         }
         RunsWindow window(path, &messages_);
         window.resize(1100, 720);
