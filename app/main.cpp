@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/archive/archive_writer.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/control/clock.h"
 #include "core/control/scaled_clock.h"
 #include "core/settings/settings_store.h"

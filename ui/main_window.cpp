@@ -31,7 +31,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/main_form/main_form_logic.h"
 #include "core/programme/programme_file.h"
 #include "core/settings/settings_store.h"

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include "core/archive/programme_resume.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/control/run_texts.h"
 #include "core/main_form/main_form_logic.h"
 
@@ -69,8 +69,7 @@ std::optional<RunRecord> MainFormLogic::reportRecord() {
     if (!id) {
         return std::nullopt;
     }
-    const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(archive_->path(), SqliteRunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened = openRunArchive(archive_->path(), RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }
@@ -110,8 +109,7 @@ std::optional<ResumableRun> MainFormLogic::resumableProgramme(const ArchivedRun&
     if (archive_ == nullptr || interrupted.kind != RunKind::Programme) {
         return std::nullopt;
     }
-    const OpenedRunArchive opened =
-        SqliteRunArchive::openArchive(archive_->path(), RunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened = openRunArchive(archive_->path(), RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "tests/cli/lumasctl_process.h"
 
 namespace lumas::cli {
@@ -54,8 +54,7 @@ class LumasctlRunsReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(archivePath(), SqliteRunArchive::Access::ReadWrite);
+        OpenedRunArchive opened = openRunArchive(archivePath(), RunArchive::Access::ReadWrite);
         ASSERT_TRUE(opened.archive);
         ArchivedRunStart start;
         start.start.kind = RunKind::Programme;
@@ -92,7 +91,7 @@ class LumasctlRunsReportTest : public ::testing::Test {
         batch.operations.emplace_back(
             ArchiveBatch::End{1, QStringLiteral("emergency cut-off"), kStart.addSecs(3600)});
         ASSERT_EQ(opened.archive->write(batch), std::nullopt);
-        ASSERT_EQ(opened.archive->idOf(1), 1);
+        ASSERT_EQ(opened.archive->ids().at(1), 1);
     }
 
     QString archivePath() const { return folder.filePath(QStringLiteral("runs.sqlite")); }

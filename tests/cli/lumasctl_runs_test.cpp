@@ -27,8 +27,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/runs_command.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_csv_export.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
 
 namespace lumas::cli {
@@ -74,8 +74,7 @@ const std::vector<ArchivedReading> kFirstReadings = {
 class LumasctlRunsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(path(), SqliteRunArchive::Access::ReadWrite);
+        OpenedRunArchive opened = openRunArchive(path(), RunArchive::Access::ReadWrite);
         ASSERT_TRUE(opened.archive);
         ArchiveBatch batch;
         batch.operations.emplace_back(ArchiveBatch::Begin{1, runStart(RunKind::Programme, kStart)});

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 
 namespace lumas::test {
 
@@ -71,8 +71,7 @@ inline const std::vector<ArchivedEvent> kCutOffEvents{
 
 // Writes the four runs into the archive at `path`; the ids are 1 to 4. False when it failed.
 inline bool writeFixtureArchive(const QString& path) {
-    SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
+    OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadWrite);
     if (!opened.archive) {
         return false;
     }
@@ -100,7 +99,9 @@ inline bool writeFixtureArchive(const QString& path) {
 
     batch.operations.emplace_back(ArchiveBatch::Begin{4, fixtureStart(3, 60.0)});
     batch.operations.emplace_back(ArchiveBatch::Readings{4, fixtureReadings(10, 50.0)});
-    return !opened.archive->write(batch).has_value() && opened.archive->idOf(4) == 4;
+    return !opened.archive->write(batch).has_value() &&
+           opened.archive->ids() ==
+               std::map<std::uint64_t, std::int64_t>{{1, 1}, {2, 2}, {3, 3}, {4, 4}};
 }
 
 }  // namespace lumas::test
