@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/archive/archive_writer.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/control/clock.h"
 #include "core/control/scaled_clock.h"
 #include "core/settings/settings_store.h"
@@ -39,8 +39,8 @@
 #include "threading/stop_signals.h"
 #include "threading/ui_hand_over.h"
 #include "ui/application_setup.h"
-#include "ui/dialogs/message_boxes.h"
 #include "ui/main_window.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace {
 
@@ -273,6 +273,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         try {
+            // The figures as they stand now (the settings are loaded), not as of the last second.
+            window.chamber().metricsCollector().refresh();
             metrics =
                 std::make_unique<lumas::metrics::MetricsServer>(window.chamber().metrics(), *where);
         } catch (const std::runtime_error& error) {

@@ -160,7 +160,7 @@ void BM_WriteOneReading(benchmark::State& state) {
         batch.operations.emplace_back(ArchiveBatch::Readings{1, {weekReading(k++)}});
         const auto from = std::chrono::steady_clock::now();
         if (const auto failure = archive->write(batch)) {
-            state.SkipWithError(failure->toStdString().c_str());
+            state.SkipWithError(failure->text.toStdString().c_str());
             break;
         }
         const auto took = std::chrono::steady_clock::now() - from;

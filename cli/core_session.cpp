@@ -142,6 +142,7 @@ CoreSession::WaitEnd CoreSession::waitUntil(const std::function<bool()>& done,
 
 void CoreSession::serveMetrics(const metrics::ListenAddress& where) {
     try {
+        chamber_->metricsCollector().refresh();  // the figures as they stand now
         metrics_ = std::make_unique<metrics::MetricsServer>(chamber_->metrics(), where);
     } catch (const std::runtime_error& error) {
         throw SessionError(error.what(), kExitUsage);

@@ -20,9 +20,9 @@
 #include "cli/programme_file_command.h"
 #include "core/archive/archive_writer.h"
 #include "core/archive/programme_resume.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_csv_log.h"
 #include "core/archive/run_recorder.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "core/control/run_texts.h"
 #include "core/notify/notifier.h"
 #include "core/notify/notify_settings.h"
@@ -208,7 +208,7 @@ NotifySettings notifySettingsOf(const ProgramArguments& parsed) {
 // The programme of an interrupted run and where it goes on, read from the archive `path` (which
 // the writer opened already, closing the runs a forced end left open).
 ResumableRun resumableOf(const QString& path, std::int64_t id) {
-    OpenedRunArchive opened = SqliteRunArchive::openArchive(path, RunArchive::Access::ReadOnly);
+    OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         throw SessionError("lumasctl: " + opened.problem.value_or(QString()).toStdString(),
                            kExitNoArchive);

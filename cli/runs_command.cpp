@@ -18,8 +18,8 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_csv_export.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "core/control/run_texts.h"
 #include "core/programme/programme_texts.h"
 #include "core/texts/number_text.h"
@@ -237,7 +237,7 @@ QString archivePathOf(const std::optional<std::string>& path) {
 }
 
 // Throws when the last read of `archive` failed.
-void requireRead(const SqliteRunArchive& archive) {
+void requireRead(const RunArchive& archive) {
     if (const auto& failure = archive.readFailure()) {
         throw SessionError("The run archive " + utf8(QDir::toNativeSeparators(archive.path())) +
                                " cannot be read: " + utf8(*failure) + ".",
@@ -247,7 +247,7 @@ void requireRead(const SqliteRunArchive& archive) {
 
 // ---- The actions -----------------------------------------------------------------------------
 
-int listRuns(SqliteRunArchive& archive, bool json) {
+int listRuns(RunArchive& archive, bool json) {
     const std::vector<ArchivedRun> runs = archive.runs();
     requireRead(archive);
     if (json) {
@@ -309,7 +309,7 @@ void printProgramme(const Programme& programme) {
     table.print(QStringLiteral("  "));
 }
 
-int showRun(SqliteRunArchive& archive, std::int64_t id, bool json) {
+int showRun(RunArchive& archive, std::int64_t id, bool json) {
     const ArchivedRun run = requireRun(archive, id);
     const std::vector<ArchivedEvent> events = archive.events(id);
     requireRead(archive);
@@ -393,7 +393,7 @@ std::string reasonOf(const QFileDevice& file) {
     return utf8(reason);
 }
 
-int exportRun(SqliteRunArchive& archive, std::int64_t id, const std::string& file, bool iso) {
+int exportRun(RunArchive& archive, std::int64_t id, const std::string& file, bool iso) {
     const ArchivedRun run = requireRun(archive, id);
     const std::vector<ArchivedReading> readings = archive.readings(id);
     requireRead(archive);
@@ -438,7 +438,7 @@ QString startedText(const ArchivedRun& run) {
     return QStringLiteral(" (started ") + timeWithOffset(run, run.started) + u')';
 }
 
-int verifyRuns(SqliteRunArchive& archive, const std::optional<std::int64_t>& only) {
+int verifyRuns(RunArchive& archive, const std::optional<std::int64_t>& only) {
     std::vector<ArchivedRun> runs;
     if (only) {
         runs.push_back(requireRun(archive, *only));
@@ -506,14 +506,13 @@ int verifyRuns(SqliteRunArchive& archive, const std::optional<std::int64_t>& onl
 
 }  // namespace
 
-std::unique_ptr<SqliteRunArchive> openArchiveToRead(const std::optional<std::string>& path) {
+std::unique_ptr<RunArchive> openArchiveToRead(const std::optional<std::string>& path) {
     const QString file = archivePathOf(path);
-    SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(file, SqliteRunArchive::Access::ReadOnly);
+    OpenedRunArchive opened = openRunArchive(file, RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         std::string why = opened.problem ? utf8(*opened.problem)
                                          : "The run archive " + utf8(file) + " cannot be opened.";
-        if (!QFile::exists(file)) {
+        if (opened.problemKind == ArchiveFailureKind::Missing) {
             why +=
                 " Runs are recorded there once the window or lumasctl program has run one; "
                 "--archive FILE names another archive.";
@@ -526,7 +525,7 @@ std::unique_ptr<SqliteRunArchive> openArchiveToRead(const std::optional<std::str
     return std::move(opened.archive);
 }
 
-ArchivedRun requireRun(SqliteRunArchive& archive, std::int64_t id) {
+ArchivedRun requireRun(RunArchive& archive, std::int64_t id) {
     std::optional<ArchivedRun> run = archive.run(id);
     requireRead(archive);
     if (!run) {
@@ -627,7 +626,7 @@ int runsCommand(const std::vector<std::string>& arguments) {
         break;
     }
     const RunsArguments parsed = parseRunsArguments(arguments);
-    const std::unique_ptr<SqliteRunArchive> archive = openArchiveToRead(parsed.archive);
+    const std::unique_ptr<RunArchive> archive = openArchiveToRead(parsed.archive);
     switch (parsed.action) {
         case RunsArguments::Action::List:
             return listRuns(*archive, parsed.json);

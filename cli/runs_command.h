@@ -10,10 +10,6 @@
 
 #include "core/archive/run_archive.h"
 
-namespace lumas {
-class SqliteRunArchive;
-}
-
 namespace lumas::cli {
 
 // The arguments of `lumasctl runs [list] [--archive FILE] [--json]`, `runs show ID [--json]`,
@@ -41,9 +37,9 @@ int runsCommand(const std::vector<std::string>& arguments);
 // For the commands that read the run archive: the archive at `path` (the default one when none)
 // opened read-only; throws SessionError with kExitNoArchive, in a plain sentence, when there is
 // none or it cannot be read. A note (a newer Lumas wrote it) goes to standard error.
-std::unique_ptr<SqliteRunArchive> openArchiveToRead(const std::optional<std::string>& path);
+std::unique_ptr<RunArchive> openArchiveToRead(const std::optional<std::string>& path);
 // Run `id` of `archive`; throws SessionError with kExitNoSuchRun when there is none, or with
 // kExitNoArchive when it cannot be read.
-ArchivedRun requireRun(SqliteRunArchive& archive, std::int64_t id);
+ArchivedRun requireRun(RunArchive& archive, std::int64_t id);
 
 }  // namespace lumas::cli

@@ -20,7 +20,7 @@
 #include "chart/run_chart.h"
 #include "cli/exit_status.h"
 #include "cli/runs_command.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 
 namespace lumas::cli {
 
@@ -151,7 +151,7 @@ int runRunsReport(const QStringList& arguments) {
         // Drawing text needs Qt Gui's application object: makeApplication() makes it.
         throw SessionError("runs report cannot draw without its application object.", kExitUsage);
     }
-    const std::unique_ptr<SqliteRunArchive> archive = openArchiveToRead(parsed.archive);
+    const std::unique_ptr<RunArchive> archive = openArchiveToRead(parsed.archive);
     ArchivedRun run = requireRun(*archive, parsed.id);
     const std::vector<ArchivedReading> readings = archive->readings(parsed.id);
     std::vector<ArchivedEvent> events = archive->events(parsed.id);

@@ -19,6 +19,7 @@ packages=(
   libcurl4-openssl-dev dbus
   python3-yaml  # the check of the Prometheus alert rules (tests/metrics)
   python3-jsonschema  # the check of the programme files' schema (tests/packaging)
+  desktop-file-utils appstream  # the checks of the desktop entry and the metainfo (tests/packaging)
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dseg fonts-liberation2
   clang-format clang-tidy clang libclang-rt-14-dev

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/main_form/main_form_logic.h"
+#include "core/main_form/reconnect_at_start.h"
 #include "core/main_form/window_ports.h"
 #include "core/settings/connection_settings.h"
 

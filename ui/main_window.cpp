@@ -31,7 +31,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/main_form/main_form_logic.h"
 #include "core/programme/programme_file.h"
 #include "core/settings/settings_store.h"
@@ -39,10 +39,8 @@
 #include "ui/connection_start.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/csv_export_dialog.h"
-#include "ui/dialogs/dialog_placement.h"
 #include "ui/dialogs/emergency_temp_dialog.h"
 #include "ui/dialogs/help_dialog.h"
-#include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/port_config_dialog.h"
 #include "ui/dialogs/port_selection_dialog.h"
 #include "ui/dialogs/sp_ramp_dialog.h"
@@ -50,6 +48,8 @@
 #include "ui/runs/chart_report_preview.h"
 #include "ui/runs/runs_window.h"
 #include "ui/widgets/chart_widget.h"
+#include "ui/widgets/dialog_placement.h"
+#include "ui/widgets/message_boxes.h"
 #include "ui/widgets/numeric_fields.h"
 #include "ui/widgets/readout_font.h"
 #include "ui/widgets/up_down.h"

@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "core/archive/archive_writer.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <utility>
 
@@ -130,11 +128,9 @@ void ArchiveWriter::report(const QString& problem) {
 bool ArchiveWriter::openArchive() {
     // The runs this file already holds, when it is opened again as it was.
     std::map<std::uint64_t, std::int64_t> known = archive_ ? archive_->ids() : ids_;
-    const bool existed = QFileInfo::exists(path_);
     archive_.reset();
     OpenedRunArchive opened = opener_(path_, RunArchive::Access::ReadWrite);
-    const bool sameFile = existed && QFileInfo::exists(path_) &&
-                          !(opened.problem && opened.problem->contains(QLatin1String("damaged")));
+    const bool sameArchive = !opened.begunAnew;
     std::vector<ArchivedRun> closed;
     if (opened.archive && !opened.archive->readOnly()) {
         closed = opened.archive->closeUnfinished();
@@ -145,7 +141,7 @@ bool ArchiveWriter::openArchive() {
     archive_ = std::move(opened.archive);
     const bool writable = archive_ && !archive_->readOnly();
     writeFailing_ = writeFailing_ || archive_ == nullptr;
-    if (writable && sameFile) {
+    if (writable && sameArchive) {
         archive_->adoptIds(std::move(known));
     } else if (writable) {
         // A new file knows none of the runs going on: they are begun again in it from now on,
@@ -254,7 +250,7 @@ void ArchiveWriter::serve() {
         }
         dropOldestBeyondTheLimit();
         // A file or folder removed under the recording: begun anew where it was.
-        if (archive_ && !QFileInfo::exists(path_)) {
+        if (archive_ && archive_->removed()) {
             report(QStringLiteral("The run archive %1 was removed; a new one is begun there and "
                                   "the runs going on are recorded from now on.")
                        .arg(path_));
@@ -265,7 +261,7 @@ void ArchiveWriter::serve() {
         }
         bool ok = retained_.empty();
         if (writable && !retained_.empty()) {
-            const std::optional<QString> failure = archive_->write(retained_);
+            const std::optional<ArchiveFailure> failure = archive_->write(retained_);
             ok = !failure;
             if (ok) {
                 // A run is forgotten once its end is written: until then a new file (the old one
@@ -286,9 +282,10 @@ void ArchiveWriter::serve() {
                 writeFailing_ = true;
                 report(QStringLiteral("The run archive %1 cannot be written (%2). The run goes "
                                       "on; its record is kept and written when it can be.")
-                           .arg(path_, *failure));
-                if (archive_->damaged(*failure)) {
-                    // Opening it again sets the damaged file aside and begins a new one.
+                           .arg(path_, failure->text));
+                if (failure->kind == ArchiveFailureKind::Damaged ||
+                    failure->kind == ArchiveFailureKind::Missing) {
+                    // Opening it again sets a damaged archive aside and begins a new one.
                     writable = openArchive();
                 }
             }

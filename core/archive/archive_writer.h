@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/archive/run_archive.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 
 namespace lumas {
 
@@ -36,7 +36,7 @@ class ArchiveWriter {
 
     // Opens the archive at `path` on the writer's thread and closes the runs a forced end left
     // open (recovered()).
-    explicit ArchiveWriter(QString path, RunArchiveOpener opener = &SqliteRunArchive::openArchive);
+    explicit ArchiveWriter(QString path, RunArchiveOpener opener = &openRunArchive);
     // Writes what is left (trying for at most a few seconds) and ends the thread.
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter&) = delete;

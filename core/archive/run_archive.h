@@ -78,7 +78,7 @@ struct ArchivedRun {
     std::optional<double> maximum;
     int alarms = 0;
     std::int64_t readings = 0;
-    QString seal;  // SHA-256 of the run's rows, once it has ended
+    QString seal;  // SHA-256 of the run's record (see RunSeal), once it has ended
 };
 
 // Where a programme's record ends: its step and the minutes of it done (ramp and hold) at the last
@@ -131,9 +131,27 @@ struct ArchiveBatch {
     bool empty() const { return operations.empty(); }
 };
 
-// Where runs are kept: one SQLite file today (SqliteRunArchive), a lab-wide server database
-// later. The recording (ArchiveWriter) and what reads runs back know only this. One object is one
-// connection, used on the thread that made it.
+// What kind of failure an archive met, as the archive itself knows it (from its database's own
+// codes, not from its words): what the recording does next depends on it.
+enum class ArchiveFailureKind {
+    Missing,   // no archive where it was looked for, or it was taken away under the recording
+    Damaged,   // what it holds cannot be read as an archive: opening it again sets it aside
+    ReadOnly,  // it may be read, not written
+    Full,      // no room left to write
+    Other,     // anything else (a lock, an I/O error): tried again later
+};
+
+// A failure of an archive: its kind, and the archive's own words for the operator.
+struct ArchiveFailure {
+    ArchiveFailureKind kind = ArchiveFailureKind::Other;
+    QString text;
+
+    friend bool operator==(const ArchiveFailure&, const ArchiveFailure&) = default;
+};
+
+// Where runs are kept: one SQLite file today, a lab-wide server database later. The recording
+// (ArchiveWriter) and what reads runs back know only this, and open it through openRunArchive()
+// (run_archive_opener.h). One object is one connection, used on the thread that made it.
 class RunArchive {
   public:
     enum class Access { ReadWrite, ReadOnly };
@@ -145,16 +163,16 @@ class RunArchive {
     // Where it is, as the operator is told (a file's path, a server's address).
     virtual const QString& path() const = 0;
 
-    // Writes `batch` at once, all or nothing; on failure the reason is returned (the caller keeps
-    // the batch and tries again).
-    virtual std::optional<QString> write(const ArchiveBatch& batch) = 0;
+    // Writes `batch` at once, all or nothing; on failure the failure is returned (the caller keeps
+    // the batch and tries again; a damaged or missing archive is opened again first).
+    virtual std::optional<ArchiveFailure> write(const ArchiveBatch& batch) = 0;
     // The ids of the runs the writer's keys name, once a batch that began them was written.
     virtual const std::map<std::uint64_t, std::int64_t>& ids() const = 0;
     // The writer's keys of runs this archive already holds, from an earlier connection to it.
     virtual void adoptIds(std::map<std::uint64_t, std::int64_t> ids) = 0;
-    // Whether a write's failure says that the archive is damaged (to be set aside and begun anew
-    // by opening it again), not merely full or busy.
-    virtual bool damaged(const QString& failure) const = 0;
+    // Whether the archive has been taken away from where it was opened (a file removed, with its
+    // folder or alone): the recording opens it again, which begins a new one there.
+    virtual bool removed() const = 0;
 
     // Runs without an end (the program ended by force while recording) end as "ended
     // unexpectedly" at their last reading, and are sealed. Returns them.
@@ -180,6 +198,12 @@ class RunArchive {
 struct OpenedRunArchive {
     std::unique_ptr<RunArchive> archive;
     std::optional<QString> problem;
+    // The kind of `problem`: Missing when there is no archive to read, Damaged when a damaged one
+    // was set aside (or could not be), ReadOnly for a newer program's archive, and so on.
+    std::optional<ArchiveFailureKind> problemKind;
+    // Whether this opening began the archive (none was there, or a damaged one was set aside): it
+    // holds none of the runs an earlier connection to the same place wrote.
+    bool begunAnew = false;
 };
 // Opens the archive at `where` (creating it for ReadWrite).
 using RunArchiveOpener = std::function<OpenedRunArchive(const QString& where, RunArchive::Access)>;

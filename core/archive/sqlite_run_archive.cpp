@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "core/archive/sqlite_run_archive.h"
 
+#include "core/archive/run_seal.h"
 #include "core/programme/programme_file.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -251,32 +253,72 @@ std::optional<QString> readEnd(const QSqlQuery& query) {
     return std::nullopt;
 }
 
-std::optional<QString> failed(const QSqlQuery& query) {
-    return query.lastError().text();
+// SQLite's result codes (sqlite3.h) that say what kind of failure it met. The driver gives the
+// primary code, or an extended one whose low byte is the primary.
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteNotADatabase = 26;
+constexpr int kSqliteReadOnlyDbMoved = kSqliteReadOnly | (4 << 8);
+
+ArchiveFailureKind failureKindOf(const QSqlError& error) {
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known);
+    if (!known) {
+        return ArchiveFailureKind::Other;
+    }
+    if (code == kSqliteReadOnlyDbMoved) {
+        return ArchiveFailureKind::Missing;
+    }
+    switch (code & 0xFF) {
+        case kSqliteCorrupt:
+        case kSqliteNotADatabase:
+            return ArchiveFailureKind::Damaged;
+        case kSqliteReadOnly:
+        case kSqlitePerm:
+            return ArchiveFailureKind::ReadOnly;
+        case kSqliteFull:
+            return ArchiveFailureKind::Full;
+        default:
+            return ArchiveFailureKind::Other;
+    }
+}
+
+ArchiveFailure failureOf(const QSqlError& error) {
+    return {failureKindOf(error), error.text()};
+}
+
+std::optional<ArchiveFailure> failed(const QSqlQuery& query) {
+    return failureOf(query.lastError());
+}
+
+// BEGIN or COMMIT of a write, as the driver's transaction() and commit() run them and in their
+// words, but keeping SQLite's result code, which those drop.
+std::optional<ArchiveFailure> transactionStep(const QSqlDatabase& db, const QString& statement,
+                                              const QString& driverText) {
+    QSqlQuery step(db);
+    if (step.exec(statement)) {
+        return std::nullopt;
+    }
+    return failureOf(QSqlError(driverText, step.lastError().databaseText(),
+                               QSqlError::TransactionError, step.lastError().nativeErrorCode()));
+}
+
+std::optional<ArchiveFailure> begin(const QSqlDatabase& db) {
+    return transactionStep(db, QStringLiteral("BEGIN"),
+                           QStringLiteral("Unable to begin transaction"));
+}
+
+std::optional<ArchiveFailure> commit(const QSqlDatabase& db) {
+    return transactionStep(db, QStringLiteral("COMMIT"),
+                           QStringLiteral("Unable to commit transaction"));
 }
 
 }  // namespace
 
-bool isDamage(const QString& sqliteError) {
-    return sqliteError.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
-           sqliteError.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
-}
-
-OpenedRunArchive SqliteRunArchive::openArchive(const QString& path, Access access) {
-    Opened opened = open(path, access);
-    return {std::move(opened.archive), std::move(opened.problem)};
-}
-
-bool SqliteRunArchive::damaged(const QString& failure) const {
-    return isDamage(failure);
-}
-
-QString defaultArchivePath() {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome)) {
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(dataHome + QStringLiteral("/Lumas/runs.sqlite"));
+bool SqliteRunArchive::removed() const {
+    return !QFileInfo::exists(path_);
 }
 
 SqliteRunArchive::SqliteRunArchive(QString path, QString connection, bool readOnly)
@@ -299,15 +341,25 @@ QSqlDatabase SqliteRunArchive::database() const {
 SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access access) {
     Opened result;
     const bool writing = access == Access::ReadWrite;
+    const auto fail = [&](ArchiveFailureKind kind, QString problem) {
+        result.archive.reset();
+        result.problem = std::move(problem);
+        result.problemKind = kind;
+        return std::move(result);
+    };
     if (writing && !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        result.problem =
-            QStringLiteral("The folder of the run archive %1 cannot be made.").arg(path);
-        return result;
+        return fail(ArchiveFailureKind::Other,
+                    QStringLiteral("The folder of the run archive %1 cannot be made.").arg(path));
     }
     if (!writing && !QFileInfo::exists(path)) {
-        result.problem = QStringLiteral("There is no run archive at %1.").arg(path);
-        return result;
+        return fail(ArchiveFailureKind::Missing,
+                    QStringLiteral("There is no run archive at %1.").arg(path));
     }
+    const auto cannotOpen = [&](const ArchiveFailure& failure) {
+        return fail(
+            failure.kind,
+            QStringLiteral("The run archive %1 cannot be opened: %2.").arg(path, failure.text));
+    };
     const auto connect = [&](bool readOnly) {
         const QString name = QStringLiteral("lumas-archive-%1").arg(++connectionSerial);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -317,19 +369,18 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
         std::unique_ptr<SqliteRunArchive> archive(new SqliteRunArchive(path, name, readOnly));
         if (!db.open()) {
-            return std::pair{std::unique_ptr<SqliteRunArchive>(), db.lastError().text()};
+            return std::pair{std::unique_ptr<SqliteRunArchive>(), failureOf(db.lastError())};
         }
-        return std::pair{std::move(archive), QString()};
+        return std::pair{std::move(archive), ArchiveFailure{}};
     };
 
     auto [archive, error] = connect(!writing);
     if (!archive) {
-        result.problem =
-            QStringLiteral("The run archive %1 cannot be opened: %2.").arg(path, error);
-        return result;
+        return cannotOpen(error);
     }
     bool healthy = false;
-    QString checkFailure;  // the check could not run at all (a full disk, a lock), not damage
+    // The check could not run at all (a full disk, a lock), not for damage.
+    std::optional<ArchiveFailure> checkFailure;
     {
         // The writer checks every page (its cost grows with the archive), so that a damaged file
         // is set aside before it is written to. A reader reads the schema only, so that the list
@@ -341,32 +392,29 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
         if (ran) {
             healthy =
                 check.next() && (!writing || check.value(0).toString() == QLatin1String("ok"));
-        } else if (!isDamage(check.lastError().text())) {
-            checkFailure = check.lastError().text();
+        } else if (failureKindOf(check.lastError()) != ArchiveFailureKind::Damaged) {
+            checkFailure = failureOf(check.lastError());
         }
     }
-    if (!checkFailure.isEmpty()) {
+    if (checkFailure) {
         archive.reset();
-        result.problem =
-            QStringLiteral("The run archive %1 cannot be opened: %2.").arg(path, checkFailure);
-        return result;
+        return cannotOpen(*checkFailure);
     }
     if (!healthy) {
         archive.reset();
         if (!writing) {
-            result.problem =
-                QStringLiteral("The run archive %1 is damaged and cannot be read.").arg(path);
-            return result;
+            return fail(
+                ArchiveFailureKind::Damaged,
+                QStringLiteral("The run archive %1 is damaged and cannot be read.").arg(path));
         }
         const QString aside =
             path + QStringLiteral(".damaged-") +
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path, aside)) {
-            result.problem = QStringLiteral(
-                                 "The run archive %1 is damaged and could not be set "
-                                 "aside; runs are not recorded.")
-                                 .arg(path);
-            return result;
+            return fail(ArchiveFailureKind::Damaged, QStringLiteral("The run archive %1 is damaged "
+                                                                    "and could not be set "
+                                                                    "aside; runs are not recorded.")
+                                                         .arg(path));
         }
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
@@ -374,11 +422,11 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
                              "The run archive %1 was damaged; it is kept as %2 and a new "
                              "one was begun.")
                              .arg(path, aside);
+        result.problemKind = ArchiveFailureKind::Damaged;
+        result.begunAnew = true;
         auto [fresh, freshError] = connect(false);
         if (!fresh) {
-            result.problem =
-                QStringLiteral("The run archive %1 cannot be opened: %2.").arg(path, freshError);
-            return result;
+            return cannotOpen(freshError);
         }
         archive = std::move(fresh);
     }
@@ -394,9 +442,7 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
             archive.reset();
             auto [readOnly, readError] = connect(true);
             if (!readOnly) {
-                result.problem =
-                    QStringLiteral("The run archive %1 cannot be opened: %2.").arg(path, readError);
-                return result;
+                return cannotOpen(readError);
             }
             archive = std::move(readOnly);
         }
@@ -407,19 +453,21 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
                              .arg(path)
                              .arg(found)
                              .arg(kSchemaVersion);
+        result.problemKind = ArchiveFailureKind::ReadOnly;
         result.archive = std::move(archive);
         return result;
     }
     if (writing) {
         if (const auto failure = archive->migrate()) {
-            result.problem =
-                QStringLiteral("The run archive %1 cannot be set up: %2.").arg(path, *failure);
-            return result;
+            return fail(failure->kind, QStringLiteral("The run archive %1 cannot be set up: %2.")
+                                           .arg(path, failure->text));
         }
         archive->schema_ = kSchemaVersion;
+        // A file without the tables holds no runs: it was made now, or left empty.
+        result.begunAnew = result.begunAnew || found == 0;
     } else if (found == 0) {
-        result.problem = QStringLiteral("The run archive %1 has not been set up yet.").arg(path);
-        return result;
+        return fail(ArchiveFailureKind::Other,
+                    QStringLiteral("The run archive %1 has not been set up yet.").arg(path));
     } else {
         archive->schema_ = found;  // an older schema is read as it is
     }
@@ -427,7 +475,7 @@ SqliteRunArchive::Opened SqliteRunArchive::open(const QString& path, Access acce
     return result;
 }
 
-std::optional<QString> SqliteRunArchive::migrate() {
+std::optional<ArchiveFailure> SqliteRunArchive::migrate() {
     QSqlDatabase db = database();
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
@@ -447,8 +495,8 @@ std::optional<QString> SqliteRunArchive::migrate() {
     if (found >= kSchemaVersion) {
         return std::nullopt;
     }
-    if (!db.transaction()) {
-        return db.lastError().text();
+    if (auto failure = begin(db)) {
+        return failure;
     }
     // Schema 0 → 1: the tables.
     const char* const kSchema1[] = {
@@ -499,28 +547,40 @@ std::optional<QString> SqliteRunArchive::migrate() {
         "ALTER TABLE readings ADD COLUMN step_ms INTEGER",
         "PRAGMA user_version = 2",
     };
-    const auto run = [&](const auto& statements) -> std::optional<QString> {
+    // Schema 2 → 3: each event's place among its run's events as they were recorded (the events
+    // recorded before numbered in the order they were written), so that the events of one
+    // millisecond have an order of their own; and the form of each run's seal (NULL, form 1, for
+    // the runs sealed before).
+    const char* const kSchema3[] = {
+        "ALTER TABLE events ADD COLUMN seq INTEGER",
+        "UPDATE events SET seq = numbered.n FROM (SELECT rowid AS r, row_number() OVER "
+        "(PARTITION BY run ORDER BY rowid) AS n FROM events) AS numbered "
+        "WHERE events.rowid = numbered.r",
+        "ALTER TABLE runs ADD COLUMN seal_form INTEGER",
+        "PRAGMA user_version = 3",
+    };
+    const auto run = [&](const auto& statements) -> std::optional<ArchiveFailure> {
         for (const char* statement : statements) {
             if (!query.exec(QLatin1String(statement))) {
-                const QString error = query.lastError().text();
+                const ArchiveFailure failure = *failed(query);
                 db.rollback();
-                return error;
+                return failure;
             }
         }
         return std::nullopt;
     };
-    if (found < 1) {
-        if (auto failure = run(kSchema1)) {
-            return failure;
+    const std::pair<int, std::span<const char* const>> steps[] = {
+        {1, kSchema1}, {2, kSchema2}, {3, kSchema3}};
+    for (const auto& [schema, statements] : steps) {
+        if (found < schema) {
+            if (auto failure = run(statements)) {
+                return failure;
+            }
         }
     }
-    if (auto failure = run(kSchema2)) {
-        return failure;
-    }
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
+    if (auto failure = commit(db)) {
         db.rollback();
-        return error;
+        return failure;
     }
     return std::nullopt;
 }
@@ -533,16 +593,17 @@ std::optional<std::int64_t> SqliteRunArchive::idOf(std::uint64_t key) const {
     return found->second;
 }
 
-std::optional<QString> SqliteRunArchive::write(const ArchiveBatch& batch) {
+std::optional<ArchiveFailure> SqliteRunArchive::write(const ArchiveBatch& batch) {
     if (readOnly_) {
-        return QStringLiteral("the archive is read-only");
+        return ArchiveFailure{ArchiveFailureKind::ReadOnly,
+                              QStringLiteral("the archive is read-only")};
     }
     if (batch.empty()) {
         return std::nullopt;
     }
     QSqlDatabase db = database();
-    if (!db.transaction()) {
-        return db.lastError().text();
+    if (auto failure = begin(db)) {
+        return failure;
     }
     std::map<std::uint64_t, std::int64_t> ids = ids_;
     for (const ArchiveBatch::Operation& operation : batch.operations) {
@@ -551,17 +612,16 @@ std::optional<QString> SqliteRunArchive::write(const ArchiveBatch& batch) {
             return failure;
         }
     }
-    if (!db.commit()) {
-        const QString error = db.lastError().text();
+    if (auto failure = commit(db)) {
         db.rollback();
-        return error;
+        return failure;
     }
     ids_ = std::move(ids);
     return std::nullopt;
 }
 
-std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& operation,
-                                               std::map<std::uint64_t, std::int64_t>& ids) {
+std::optional<ArchiveFailure> SqliteRunArchive::apply(const ArchiveBatch::Operation& operation,
+                                                      std::map<std::uint64_t, std::int64_t>& ids) {
     QSqlDatabase db = database();
     if (const auto* begin = std::get_if<ArchiveBatch::Begin>(&operation)) {
         const RunStart& start = begin->start.start;
@@ -600,7 +660,8 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
     }
     const auto found = ids.find(keyOf(operation));
     if (found == ids.end()) {
-        return QStringLiteral("a run that was never begun");
+        return ArchiveFailure{ArchiveFailureKind::Other,
+                              QStringLiteral("a run that was never begun")};
     }
     const std::int64_t run = found->second;
     if (const auto* readings = std::get_if<ArchiveBatch::Readings>(&operation)) {
@@ -686,18 +747,27 @@ std::optional<QString> SqliteRunArchive::apply(const ArchiveBatch::Operation& op
     return seal(run);
 }
 
-std::optional<QString> SqliteRunArchive::insertEvents(std::int64_t run,
-                                                      const std::vector<ArchivedEvent>& events) {
+std::optional<ArchiveFailure> SqliteRunArchive::insertEvents(
+    std::int64_t run, const std::vector<ArchivedEvent>& events) {
     QSqlDatabase db = database();
+    QSqlQuery last(db);
+    last.prepare(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM events WHERE run = ?"));
+    last.addBindValue(static_cast<qlonglong>(run));
+    if (!last.exec() || !last.next()) {
+        return failed(last);
+    }
+    qlonglong sequence = last.value(0).toLongLong();
+    last = QSqlQuery();
     int alarms = 0;
     QSqlQuery insert(db);
     insert.prepare(
-        QStringLiteral("INSERT INTO events (run, t_ms, kind, text) VALUES (?, ?, ?, ?)"));
+        QStringLiteral("INSERT INTO events (run, t_ms, kind, text, seq) VALUES (?, ?, ?, ?, ?)"));
     for (const ArchivedEvent& event : events) {
         insert.addBindValue(static_cast<qlonglong>(run));
         insert.addBindValue(static_cast<qlonglong>(event.atMs));
         insert.addBindValue(textOf(event.kind));
         insert.addBindValue(textOf(event.text));
+        insert.addBindValue(++sequence);
         if (!insert.exec()) {
             return failed(insert);
         }
@@ -722,16 +792,108 @@ std::optional<QString> SqliteRunArchive::insertEvents(std::int64_t run,
     return std::nullopt;
 }
 
-QString SqliteRunArchive::laterColumns(std::initializer_list<const char*> names) const {
-    // Every column added after schema 1 is a schema 2 column.
+QString SqliteRunArchive::laterColumns(int schema, std::initializer_list<const char*> names) const {
     QStringList columns;
     for (const char* name : names) {
-        columns << (schema_ >= 2 ? QLatin1String(name) : QLatin1String("NULL"));
+        columns << (schema_ >= schema ? QLatin1String(name) : QLatin1String("NULL"));
     }
     return columns.join(QStringLiteral(", "));
 }
 
-QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
+std::variant<QByteArray, ArchiveFailure> SqliteRunArchive::canonicalSealOf(std::int64_t id) {
+    QSqlDatabase db = database();
+    QSqlQuery run(db);
+    run.prepare(QStringLiteral(
+        "SELECT id, started_utc, utc_offset_s, ended_utc, end_reason, last_reading_utc, kind, "
+        "single_set_point, programme, threshold, blind_stop_s, port, user_name, host, version, "
+        "continues, min_temp, max_temp, alarms, readings, alarm_low, alarm_high "
+        "FROM runs WHERE id = ?"));
+    run.addBindValue(static_cast<qlonglong>(id));
+    if (!run.exec() || !run.next()) {
+        return *failed(run);
+    }
+    const auto integer = [&](int k) { return std::int64_t{run.value(k).toLongLong()}; };
+    const auto optionalInteger = [&](int k) {
+        return run.value(k).isNull() ? std::nullopt : std::optional(integer(k));
+    };
+    const auto optionalDouble = [&](int k) {
+        return run.value(k).isNull() ? std::nullopt : std::optional(run.value(k).toDouble());
+    };
+    const auto optionalText = [&](int k) {
+        return run.value(k).isNull() ? std::nullopt : std::optional(run.value(k).toString());
+    };
+    const auto optionalTime = [&](int k) {
+        return run.value(k).isNull()
+                   ? std::nullopt
+                   : std::optional(std::int64_t{fromUtcText(run.value(k)).toMSecsSinceEpoch()});
+    };
+    SealedRun sealed;
+    sealed.id = integer(0);
+    sealed.startedMs = fromUtcText(run.value(1)).toMSecsSinceEpoch();
+    sealed.utcOffsetSeconds = integer(2);
+    sealed.endedMs = optionalTime(3);
+    sealed.endReason = optionalText(4);
+    sealed.lastReadingMs = optionalTime(5);
+    sealed.kind = run.value(6).toString();
+    sealed.singleSetPoint = optionalDouble(7);
+    sealed.programme = optionalText(8);
+    sealed.threshold = run.value(9).toDouble();
+    sealed.blindStopSeconds = integer(10);
+    sealed.port = run.value(11).toString();
+    sealed.user = run.value(12).toString();
+    sealed.host = run.value(13).toString();
+    sealed.version = run.value(14).toString();
+    sealed.continues = optionalInteger(15);
+    sealed.minimum = optionalDouble(16);
+    sealed.maximum = optionalDouble(17);
+    sealed.alarms = integer(18);
+    sealed.readings = integer(19);
+    sealed.alarmLow = optionalDouble(20);
+    sealed.alarmHigh = optionalDouble(21);
+    run = QSqlQuery();
+    RunSeal seal(sealed);
+
+    QSqlQuery readings(db);
+    readings.setForwardOnly(true);
+    readings.prepare(
+        QStringLiteral("SELECT t_ms, temp, sp, step, link, step_ms FROM readings WHERE run = ? "
+                       "ORDER BY t_ms"));
+    readings.addBindValue(static_cast<qlonglong>(id));
+    if (!readings.exec()) {
+        return *failed(readings);
+    }
+    const auto optionalOf = [](const QVariant& value) {
+        return value.isNull() ? std::nullopt : std::optional(std::int64_t{value.toLongLong()});
+    };
+    while (readings.next()) {
+        seal.add(SealedReading{readings.value(0).toLongLong(), optionalOf(readings.value(1)),
+                               optionalOf(readings.value(2)), readings.value(3).toLongLong(),
+                               readings.value(4).toLongLong(), optionalOf(readings.value(5))});
+    }
+    if (const auto failure = readEnd(readings)) {
+        return ArchiveFailure{failureKindOf(readings.lastError()), *failure};
+    }
+    readings = QSqlQuery();
+
+    QSqlQuery events(db);
+    events.setForwardOnly(true);
+    events.prepare(QStringLiteral(
+        "SELECT t_ms, seq, kind, text FROM events WHERE run = ? ORDER BY t_ms, seq"));
+    events.addBindValue(static_cast<qlonglong>(id));
+    if (!events.exec()) {
+        return *failed(events);
+    }
+    while (events.next()) {
+        seal.add(SealedEvent{events.value(0).toLongLong(), events.value(1).toLongLong(),
+                             events.value(2).toString(), events.value(3).toString()});
+    }
+    if (const auto failure = readEnd(events)) {
+        return ArchiveFailure{failureKindOf(events.lastError()), *failure};
+    }
+    return seal.hex();
+}
+
+std::variant<QByteArray, ArchiveFailure> SqliteRunArchive::firstFormSealOf(std::int64_t id) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QSqlDatabase db = database();
     QSqlQuery run(db);
@@ -740,10 +902,10 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
             "SELECT id, started_utc, utc_offset_s, ended_utc, end_reason, kind, single_set_point, "
             "programme, threshold, blind_stop_s, port, user_name, host, version, continues, "
             "min_temp, max_temp, alarms, readings, last_reading_utc, ") +
-        laterColumns({"alarm_low", "alarm_high"}) + QStringLiteral(" FROM runs WHERE id = ?"));
+        laterColumns(2, {"alarm_low", "alarm_high"}) + QStringLiteral(" FROM runs WHERE id = ?"));
     run.addBindValue(static_cast<qlonglong>(id));
     if (!run.exec() || !run.next()) {
-        return {};
+        return *failed(run);
     }
     // Every column but the seal: the summary the list shows (minimum, maximum, alarms, readings,
     // last reading) is sealed with the rows it was drawn from.
@@ -764,11 +926,11 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
     QSqlQuery readings(db);
     readings.setForwardOnly(true);
     readings.prepare(QStringLiteral("SELECT t_ms, temp, sp, step, link, ") +
-                     laterColumns({"step_ms"}) +
+                     laterColumns(2, {"step_ms"}) +
                      QStringLiteral(" FROM readings WHERE run = ? ORDER BY t_ms"));
     readings.addBindValue(static_cast<qlonglong>(id));
     if (!readings.exec()) {
-        return {};
+        return *failed(readings);
     }
     // Each reading as the line "r<t_ms>|<temp>|<sp>|<step>|<link>\n", "-" for none, the values as
     // the database holds them; hashed a block of lines at a time.
@@ -802,7 +964,7 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
         QStringLiteral("SELECT t_ms, kind, text FROM events WHERE run = ? ORDER BY t_ms, rowid"));
     events.addBindValue(static_cast<qlonglong>(id));
     if (!events.exec()) {
-        return {};
+        return *failed(events);
     }
     while (events.next()) {
         hash.addData(QStringLiteral("e%1|%2|%3\n")
@@ -813,14 +975,16 @@ QByteArray SqliteRunArchive::sealOf(std::int64_t id) {
     return hash.result().toHex();
 }
 
-std::optional<QString> SqliteRunArchive::seal(std::int64_t id) {
-    const QByteArray sealed = sealOf(id);
-    if (sealed.isEmpty()) {
-        return QStringLiteral("the run's record could not be read to seal it");
+std::optional<ArchiveFailure> SqliteRunArchive::seal(std::int64_t id) {
+    const std::variant<QByteArray, ArchiveFailure> sealed = canonicalSealOf(id);
+    if (const auto* failure = std::get_if<ArchiveFailure>(&sealed)) {
+        return ArchiveFailure{failure->kind,
+                              QStringLiteral("the run's record could not be read to seal it")};
     }
     QSqlQuery update(database());
-    update.prepare(QStringLiteral("UPDATE runs SET seal = ? WHERE id = ?"));
-    update.addBindValue(QString::fromLatin1(sealed));
+    update.prepare(QStringLiteral("UPDATE runs SET seal = ?, seal_form = ? WHERE id = ?"));
+    update.addBindValue(QString::fromLatin1(std::get<QByteArray>(sealed)));
+    update.addBindValue(kRunSealForm);
     update.addBindValue(static_cast<qlonglong>(id));
     if (!update.exec()) {
         return failed(update);
@@ -929,7 +1093,7 @@ std::vector<ArchivedRun> SqliteRunArchive::runs() {
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT ") + kRunColumns +
-                    laterColumns({"alarm_low", "alarm_high"}) +
+                    laterColumns(2, {"alarm_low", "alarm_high"}) +
                     QStringLiteral(" FROM runs ORDER BY id DESC"))) {
         readFailure_ = query.lastError().text();
         return all;
@@ -944,7 +1108,7 @@ std::vector<ArchivedRun> SqliteRunArchive::runs() {
 std::optional<ArchivedRun> SqliteRunArchive::run(std::int64_t id) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT ") + kRunColumns +
-                  laterColumns({"alarm_low", "alarm_high"}) +
+                  laterColumns(2, {"alarm_low", "alarm_high"}) +
                   QStringLiteral(" FROM runs WHERE id = ?"));
     query.addBindValue(static_cast<qlonglong>(id));
     if (!query.exec() || !query.next()) {
@@ -1033,12 +1197,28 @@ std::optional<bool> SqliteRunArchive::verify(std::int64_t id) {
     if (!found || found->seal.isEmpty()) {
         return std::nullopt;
     }
-    const QByteArray sealed = sealOf(id);
-    if (sealed.isEmpty()) {
+    QSqlQuery formQuery(database());
+    formQuery.prepare(QStringLiteral("SELECT ") + laterColumns(3, {"seal_form"}) +
+                      QStringLiteral(" FROM runs WHERE id = ?"));
+    formQuery.addBindValue(static_cast<qlonglong>(id));
+    if (!formQuery.exec() || !formQuery.next()) {
         readFailure_ = QStringLiteral("the run's rows could not be read");
         return std::nullopt;
     }
-    return QString::fromLatin1(sealed) == found->seal;
+    const int form = formQuery.value(0).isNull() ? 1 : formQuery.value(0).toInt();
+    formQuery = QSqlQuery();
+    if (form != 1 && form != kRunSealForm) {
+        readFailure_ =
+            QStringLiteral("the seal of run %1 is of a form this Lumas does not know").arg(id);
+        return std::nullopt;
+    }
+    const std::variant<QByteArray, ArchiveFailure> sealed =
+        form == 1 ? firstFormSealOf(id) : canonicalSealOf(id);
+    if (std::holds_alternative<ArchiveFailure>(sealed)) {
+        readFailure_ = QStringLiteral("the run's rows could not be read");
+        return std::nullopt;
+    }
+    return QString::fromLatin1(std::get<QByteArray>(sealed)) == found->seal;
 }
 
 }  // namespace lumas

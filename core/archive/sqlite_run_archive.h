@@ -30,24 +30,29 @@ namespace lumas {
 //   readings(run, t_ms, temp, sp, step, link)  -- WITHOUT ROWID, key (run, t_ms); temperatures in
 //                                                 tenths of a degree, NULL when there was none
 //   events(run, t_ms, kind, text)
+// Schema 2 adds runs.alarm_low, runs.alarm_high and readings.step_ms; schema 3 adds
+// events.seq (an event's place among its run's events as they were recorded, from 1) and
+// runs.seal_form (the form of the run's seal: NULL for form 1, the seal of SQLite's rendering of
+// the rows; 2 for the canonical form of RunSeal).
 //
-// One object is one connection, used on the thread that made it.
+// Failures carry their kind from SQLite's result codes (QSqlError::nativeErrorCode) and from the
+// checks of the file it makes itself. One object is one connection, used on the thread that made
+// it.
 class SqliteRunArchive final : public RunArchive {
   public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     struct Opened {
         std::unique_ptr<SqliteRunArchive> archive;  // none when it could not be opened at all
         // What the operator is to be told: why it is read-only, or that a damaged file was set
         // aside, or why it could not be opened.
         std::optional<QString> problem;
+        std::optional<ArchiveFailureKind> problemKind;  // as OpenedRunArchive's
+        bool begunAnew = false;                         // as OpenedRunArchive's
     };
 
     // Opens (and, for ReadWrite, creates with its folder) the archive at `path`.
     static Opened open(const QString& path, Access access);
-
-    // An opener of SQLite archives for the recording (ArchiveWriter).
-    static OpenedRunArchive openArchive(const QString& path, Access access);
 
     ~SqliteRunArchive() override;
     SqliteRunArchive(const SqliteRunArchive&) = delete;
@@ -58,13 +63,15 @@ class SqliteRunArchive final : public RunArchive {
 
     // Writes `batch` in one transaction; on failure nothing of it is kept and the reason is
     // returned (the caller keeps the batch and tries again).
-    std::optional<QString> write(const ArchiveBatch& batch) override;
+    std::optional<ArchiveFailure> write(const ArchiveBatch& batch) override;
     // The database id of the run the writer named `key`, once a batch that began it was written.
     std::optional<std::int64_t> idOf(std::uint64_t key) const;
     const std::map<std::uint64_t, std::int64_t>& ids() const override { return ids_; }
     // The writer's keys of runs this file already holds, from an earlier connection to it.
     void adoptIds(std::map<std::uint64_t, std::int64_t> ids) override { ids_ = std::move(ids); }
-    bool damaged(const QString& failure) const override;
+    // Whether its file is no longer where it was opened (a connection goes on writing a removed
+    // file unawares).
+    bool removed() const override;
 
     // Runs without an end (the program ended by force while recording) end as "ended
     // unexpectedly" at their last reading, and are sealed. Returns them.
@@ -87,17 +94,23 @@ class SqliteRunArchive final : public RunArchive {
   private:
     SqliteRunArchive(QString path, QString connection, bool readOnly);
 
-    std::optional<QString> migrate();
-    std::optional<QString> apply(const ArchiveBatch::Operation& operation,
-                                 std::map<std::uint64_t, std::int64_t>& ids);
+    std::optional<ArchiveFailure> migrate();
+    std::optional<ArchiveFailure> apply(const ArchiveBatch::Operation& operation,
+                                        std::map<std::uint64_t, std::int64_t>& ids);
     // Adds `events` to run `run`; a run already sealed is sealed again with them.
-    std::optional<QString> insertEvents(std::int64_t run, const std::vector<ArchivedEvent>& events);
-    std::optional<QString> seal(std::int64_t id);
-    QByteArray sealOf(std::int64_t id);
+    std::optional<ArchiveFailure> insertEvents(std::int64_t run,
+                                               const std::vector<ArchivedEvent>& events);
+    // Seals run `id` in the canonical form.
+    std::optional<ArchiveFailure> seal(std::int64_t id);
+    // The seal of run `id` as its rows give it now, in the canonical form (RunSeal) or in form 1
+    // (SQLite's rendering of each column, hashed with separators), of the runs sealed before
+    // schema 3; a failure when the rows cannot be read.
+    std::variant<QByteArray, ArchiveFailure> canonicalSealOf(std::int64_t id);
+    std::variant<QByteArray, ArchiveFailure> firstFormSealOf(std::int64_t id);
     QSqlDatabase database() const;
-    // `names`, columns added by a later schema, as a query of this archive's schema selects them:
+    // `names`, columns added by schema `schema`, as a query of this archive's schema selects them:
     // NULL where the schema has none.
-    QString laterColumns(std::initializer_list<const char*> names) const;
+    QString laterColumns(int schema, std::initializer_list<const char*> names) const;
 
     QString path_;
     QString connection_;
@@ -106,13 +119,5 @@ class SqliteRunArchive final : public RunArchive {
     std::map<std::uint64_t, std::int64_t> ids_;  // the writer's keys and the runs' ids
     std::optional<QString> readFailure_;         // of the last read
 };
-
-// Whether an SQLite error says that the file is damaged (not a full disk, a lock or a missing
-// folder, which pass).
-bool isDamage(const QString& sqliteError);
-
-// The run archive's file by default: $XDG_DATA_HOME/Lumas/runs.sqlite
-// (~/.local/share/Lumas/runs.sqlite).
-QString defaultArchivePath();
 
 }  // namespace lumas

@@ -23,7 +23,6 @@
 #include "core/control/shared_state.h"
 #include "core/control/stop_confirmation.h"
 #include "core/programme/programme.h"
-#include "core/settings/settings_store.h"
 #include "protocol/omron_com.h"
 #include "serial/com_port.h"
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "core/control/clock.h"
@@ -16,6 +17,9 @@ namespace lumas {
 // The fixed range a programme temperature must lie in, °C.
 inline constexpr double kSetPointMin = -70.0;
 inline constexpr double kSetPointMax = 500.0;
+
+// A run without a valid temperature for this long is stopped, unless the settings say otherwise.
+constexpr std::chrono::seconds kDefaultBlindStop{120};
 
 // The application state that the main window's handlers, the worker's update and the monitoring
 // worker share. One instance lives as long as the application.

@@ -3,7 +3,7 @@
 // The main window's logic: the run archive, and a chamber found running from an interrupted run.
 
 #include "core/archive/programme_resume.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/control/run_texts.h"
 #include "core/main_form/main_form_logic.h"
 
@@ -57,8 +57,8 @@ std::optional<RunRecord> MainFormLogic::reportRecord() {
     if (!id) {
         return std::nullopt;
     }
-    const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(chamber_.archive()->path(), SqliteRunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened =
+        openRunArchive(chamber_.archive()->path(), RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }
@@ -99,7 +99,7 @@ std::optional<ResumableRun> MainFormLogic::resumableProgramme(const ArchivedRun&
         return std::nullopt;
     }
     const OpenedRunArchive opened =
-        SqliteRunArchive::openArchive(chamber_.archive()->path(), RunArchive::Access::ReadOnly);
+        openRunArchive(chamber_.archive()->path(), RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         return std::nullopt;
     }

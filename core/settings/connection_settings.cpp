@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/main_form/main_form_logic.h"
 #include "core/settings/ini_file.h"
 #include "core/texts/operator_texts.h"
 #include "serial/com_port.h"
@@ -37,17 +36,6 @@ SaveResult writeKey(const QString& path, Write write) {
 bool isApartFromHardware(const std::string& name) {
     const auto& apart = additionalPortNames();
     return std::find(apart.begin(), apart.end(), name) != apart.end();
-}
-
-// The port's own error text without the driver's prefix and without a closing full stop.
-QString bareReason(QString text) {
-    if (text.startsWith(texts::kErrorOccured)) {
-        text.remove(0, texts::kErrorOccured.size());
-    }
-    while (text.endsWith(QLatin1Char('.'))) {
-        text.chop(1);
-    }
-    return text.trimmed();
 }
 
 }  // namespace
@@ -99,40 +87,6 @@ void LastPortMemory::linkUp() {
     if (writeLastPort(settingsPath_, port).saved) {
         written_ = port;
     }
-}
-
-bool reconnectAtStart(MainFormLogic& logic, const QString& settingsPath,
-                      const std::function<void(const QString&)>& tell) {
-    if (!additionalPortNames().empty()) {
-        return false;
-    }
-    const ConnectionSettings settings = readConnectionSettings(settingsPath);
-    if (!settings.reconnectAtStart || settings.lastPort.trimmed().isEmpty()) {
-        return false;
-    }
-    const std::string portName = settings.lastPort.trimmed().toStdString();
-    if (const auto problem = portPathProblem(portName)) {
-        tell(logic.stamped(texts::notConnectedAtStart(*problem)));
-        return false;
-    }
-    if (const auto advice = portPermissionAdvice(devicePathForPortName(portName))) {
-        tell(logic.stamped(texts::notConnectedAtStart(QString::fromStdString(*advice))));
-        return false;
-    }
-    const QString port = QString::fromStdString(portName);
-    tell(texts::connectingTo(port));
-    const std::optional<QString> failure = logic.ConnectToPort(portName);
-    if (failure) {
-        tell(logic.stamped(texts::couldNotOpenAtStart(port, bareReason(*failure))));
-    } else if (!logic.controller().Connected()) {
-        const auto portFailure = logic.controller().LastPortFailure();
-        tell(logic.stamped(texts::couldNotOpenAtStart(
-            port,
-            portFailure ? bareReason(QString::fromStdString(portFailure->message)) : QString())));
-    } else {
-        tell(QString());
-    }
-    return true;
 }
 
 }  // namespace lumas

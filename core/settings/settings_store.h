@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/control/alarm_limits.h"
+#include "core/control/shared_state.h"
 #include "core/programme/target_curve.h"
 
 namespace lumas {
@@ -29,8 +30,8 @@ QString settingsFile();
 
 constexpr double kDefaultEmergencyTemp = 280.0;
 constexpr int kDefaultCsvInterval = 30;
-// A run without a valid temperature for this long is stopped (Temperatures/BlindStopSeconds).
-constexpr std::chrono::seconds kDefaultBlindStop{120};
+// kDefaultBlindStop (core/control/shared_state.h): a run without a valid temperature for this long
+// is stopped (Temperatures/BlindStopSeconds).
 constexpr std::chrono::seconds kMaxBlindStop{86400};
 
 // What became of a write to the settings file.

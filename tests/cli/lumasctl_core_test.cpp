@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "protocol/omron_com.h"
 #include "sim/simulated_controller.h"
 #include "support/event_wait.h"
@@ -108,8 +108,8 @@ TEST(LumasctlProgram, RunsEachStepSendsItsSetPointAndLogsTheRun) {
     // The run's record: ended as finished, with its readings, sealed.
     long long readings = 0;
     {
-        lumas::SqliteRunArchive::Opened opened =
-            lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
+        lumas::OpenedRunArchive opened =
+            lumas::openRunArchive(archive, lumas::RunArchive::Access::ReadOnly);
         ASSERT_TRUE(opened.archive);
         const std::optional<lumas::ArchivedRun> recorded = opened.archive->run(1);
         ASSERT_TRUE(recorded.has_value());
@@ -181,8 +181,8 @@ TEST(LumasctlProgram, EachStepsLineIsTheOneItsRecordKeeps) {
                                              "band ±0.25 °C")}))
         << run.out.toStdString();
 
-    lumas::SqliteRunArchive::Opened opened =
-        lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
+    const lumas::OpenedRunArchive opened =
+        lumas::openRunArchive(archive, lumas::RunArchive::Access::ReadOnly);
     ASSERT_TRUE(opened.archive);
     QStringList recorded;
     for (const lumas::ArchivedEvent& event : opened.archive->events(1)) {
@@ -267,8 +267,8 @@ TEST(LumasctlProgram, AnAlarmLimitCrossedWarnsRecordsAndEndsWithStatusTwelve) {
     EXPECT_EQ(run.out.count("High alarm: 60.0 °C is above the high limit of 58.5 °C."), 1)
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("Programme finished after")) << "the alarm stops nothing";
-    lumas::SqliteRunArchive::Opened opened =
-        lumas::SqliteRunArchive::open(archive, lumas::SqliteRunArchive::Access::ReadOnly);
+    lumas::OpenedRunArchive opened =
+        lumas::openRunArchive(archive, lumas::RunArchive::Access::ReadOnly);
     ASSERT_TRUE(opened.archive);
     const std::vector<lumas::ArchivedRun> runs = opened.archive->runs();
     ASSERT_EQ(runs.size(), 1u);

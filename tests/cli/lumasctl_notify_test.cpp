@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "sim/simulated_controller.h"
 #include "support/fake_notification_service.h"
 #include "support/fake_smtp_server.h"
@@ -78,7 +78,7 @@ TEST(LumasctlNotifications, AnAlarmAndTheRunsEndAreMailedShownPrintedAndRecorded
     EXPECT_EQ(run.out.count(QStringLiteral("Notification: Desktop notification \"Lumas: ")), 2);
 
     lumas::OpenedRunArchive opened =
-        lumas::SqliteRunArchive::openArchive(archive, lumas::RunArchive::Access::ReadOnly);
+        lumas::openRunArchive(archive, lumas::RunArchive::Access::ReadOnly);
     ASSERT_TRUE(opened.archive);
     const std::vector<lumas::ArchivedEvent> events = opened.archive->events(1);
     EXPECT_EQ(std::count_if(events.begin(), events.end(),

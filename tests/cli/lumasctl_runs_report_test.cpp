@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "core/archive/run_archive_opener.h"
 #include "tests/cli/lumasctl_process.h"
 #include "tests/support/archived_run_fixture.h"
 

@@ -26,8 +26,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/runs_command.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_csv_export.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "tests/cli/lumasctl_process.h"
 #include "tests/support/archived_run_fixture.h"
 

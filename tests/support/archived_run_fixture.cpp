@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 
 namespace lumas::test {
 
@@ -95,7 +95,7 @@ void ArchivedRunFixture::addTo(ArchiveBatch& batch, std::uint64_t key) const {
 }
 
 std::optional<QString> writeRuns(const QString& path, const std::vector<ArchivedRunFixture>& runs) {
-    OpenedRunArchive opened = SqliteRunArchive::openArchive(path, RunArchive::Access::ReadWrite);
+    OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadWrite);
     if (!opened.archive) {
         return opened.problem.value_or(QStringLiteral("the archive could not be opened"));
     }
@@ -104,8 +104,8 @@ std::optional<QString> writeRuns(const QString& path, const std::vector<Archived
     for (const ArchivedRunFixture& run : runs) {
         run.addTo(batch, ++key);
     }
-    if (std::optional<QString> failure = opened.archive->write(batch)) {
-        return failure;
+    if (const std::optional<ArchiveFailure> failure = opened.archive->write(batch)) {
+        return failure->text;
     }
     for (std::uint64_t written = 1; written <= key; ++written) {
         const auto id = opened.archive->ids().find(written);

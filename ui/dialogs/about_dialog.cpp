@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lumas_version.h"
-#include "ui/dialogs/dialog_placement.h"
+#include "ui/widgets/dialog_placement.h"
 
 namespace lumas::ui {
 

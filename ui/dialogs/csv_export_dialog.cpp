@@ -11,8 +11,8 @@
 
 #include "core/settings/document_folders.h"
 #include "core/settings/settings_store.h"
-#include "ui/dialogs/dialog_placement.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/dialog_placement.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

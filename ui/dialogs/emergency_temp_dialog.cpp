@@ -3,8 +3,8 @@
 #include "ui/dialogs/emergency_temp_dialog.h"
 
 #include "core/settings/settings_store.h"
-#include "ui/dialogs/dialog_placement.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/dialog_placement.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

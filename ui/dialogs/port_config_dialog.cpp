@@ -7,8 +7,8 @@
 
 #include <limits>
 
-#include "ui/dialogs/dialog_placement.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/dialog_placement.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

@@ -19,8 +19,8 @@
 #include "core/settings/connection_settings.h"
 #include "serial/com_port.h"
 #include "serial/port_discovery.h"
-#include "ui/dialogs/dialog_placement.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/dialog_placement.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "ui/dialogs/dialog_placement.h"
+#include "ui/widgets/dialog_placement.h"
 
 namespace lumas::ui {
 

@@ -39,7 +39,7 @@
 #include "core/main_form/main_form_logic.h"
 #include "core/programme/programme_file.h"
 #include "core/texts/number_text.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

@@ -5,7 +5,6 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -27,11 +26,11 @@
 #include "chart/chart_report.h"
 #include "chart/run_chart.h"
 #include "chart/run_report_text.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/settings/document_folders.h"
-#include "ui/dialogs/message_boxes.h"
 #include "ui/runs/chart_report_preview.h"
 #include "ui/widgets/chart_widget.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 
@@ -177,8 +176,7 @@ class RunsWindow::RunFilter final : public QSortFilterProxyModel {
 
 LoadResult loadRun(const QString& path, std::int64_t id) {
     LoadResult result;
-    const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         result.problem = opened.problem.value_or(noArchiveText(path));
         return result;
@@ -404,17 +402,12 @@ void RunsWindow::buildButtons() {
 }
 
 void RunsWindow::refresh() {
-    if (!QFile::exists(archivePath_)) {
-        model_->setRuns({});
-        showNotice(noArchiveText(archivePath_));
-        updateButtons();
-        return;
-    }
-    const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(archivePath_, SqliteRunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened = openRunArchive(archivePath_, RunArchive::Access::ReadOnly);
     if (!opened.archive) {
         model_->setRuns({});
-        showNotice(opened.problem.value_or(noArchiveText(archivePath_)));
+        showNotice(opened.problemKind == ArchiveFailureKind::Missing
+                       ? noArchiveText(archivePath_)
+                       : opened.problem.value_or(noArchiveText(archivePath_)));
         updateButtons();
         return;
     }

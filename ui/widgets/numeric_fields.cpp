@@ -9,7 +9,7 @@
 
 #include "core/texts/number_text.h"
 #include "core/texts/operator_texts.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/archive/archive_writer.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/sqlite_run_archive.h"
 #include "core/chamber/chamber.h"
 #include "core/control/run_texts.h"
@@ -724,8 +725,7 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
         SCOPED_TRACE(c.name);
         const QString path = settingsDir.filePath(QStringLiteral("runs%1.sqlite").arg(++file));
         {
-            SqliteRunArchive::Opened opened =
-                SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
+            OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadWrite);
             ASSERT_TRUE(opened.archive);
             RunStart start;
             start.singleSetPoint = 60.0;
@@ -800,8 +800,7 @@ TEST_F(CoreOnSimulator, AChamberStillRunningFromAnInterruptedRunIsOfferedToBeSto
             EXPECT_EQ(window.singleAlarmHigh.number, 65.0) << "and shown";
         }
         ASSERT_TRUE(archive->flush(std::chrono::seconds(5)));
-        SqliteRunArchive::Opened reread =
-            SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+        OpenedRunArchive reread = openRunArchive(path, RunArchive::Access::ReadOnly);
         ASSERT_TRUE(reread.archive);
         const std::vector<ArchivedEvent> events = reread.archive->events(1);
         const auto question =
@@ -825,8 +824,7 @@ TEST_F(CoreOnSimulator, AnInterruptedProgrammeIsOfferedToBeResumedWhereItsRecord
         const QString path =
             settingsDir.filePath(running ? "resume-running.sqlite" : "resume-stopped.sqlite");
         {
-            SqliteRunArchive::Opened opened =
-                SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadWrite);
+            OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadWrite);
             ASSERT_TRUE(opened.archive);
             const auto programme = Programme::make({{30.0, 10}, {45.0, 20}, {35.0, 5}}, {});
             RunStart start;
@@ -882,8 +880,7 @@ TEST_F(CoreOnSimulator, AnInterruptedProgrammeIsOfferedToBeResumedWhereItsRecord
         EXPECT_TRUE(record->events[0].text.contains(
             "resumed where run 1 ended unexpectedly: at step 2, 6 min into the step"))
             << record->events[0].text.toStdString();
-        SqliteRunArchive::Opened reread =
-            SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+        OpenedRunArchive reread = openRunArchive(path, RunArchive::Access::ReadOnly);
         ASSERT_TRUE(reread.archive);
         EXPECT_EQ(reread.archive->run(1)->continuedBy, record->run.id);
         controller.ClosePort();

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/archive/archive_writer.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_recorder.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "core/notify/notifier.h"
 #include "core/notify/run_notifications.h"
 #include "support/event_wait.h"
@@ -227,7 +227,7 @@ TEST(RunNotifications, AnOutcomeThatComesAfterTheRunEndedJoinsItsRecord) {
         QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
     }
     ASSERT_TRUE(id);
-    OpenedRunArchive opened = SqliteRunArchive::openArchive(path, RunArchive::Access::ReadOnly);
+    OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadOnly);
     ASSERT_TRUE(opened.archive);
     const std::vector<ArchivedEvent> events = opened.archive->events(*id);
     ASSERT_FALSE(events.empty());

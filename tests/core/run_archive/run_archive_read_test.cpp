@@ -136,6 +136,7 @@ TEST_F(RunArchiveReadTest, AReaderNeverCreatesAnArchive) {
         folder.filePath(QStringLiteral("none/runs.sqlite")), SqliteRunArchive::Access::ReadOnly);
     EXPECT_FALSE(opened.archive);
     ASSERT_TRUE(opened.problem.has_value());
+    EXPECT_EQ(opened.problemKind, ArchiveFailureKind::Missing);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("none"))));
 }
 

@@ -15,7 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <variant>
 
 #include "core/archive/archive_writer.h"
@@ -143,6 +145,8 @@ TEST_F(RunArchiveTest, ADamagedFileIsSetAsideAndANewArchiveBegun) {
     ASSERT_TRUE(opened.archive);
     ASSERT_TRUE(opened.problem.has_value());
     EXPECT_TRUE(opened.problem->contains("was damaged")) << opened.problem->toStdString();
+    EXPECT_EQ(opened.problemKind, ArchiveFailureKind::Damaged);
+    EXPECT_TRUE(opened.begunAnew);
     const QStringList aside =
         QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("runs.sqlite.damaged-*")});
     ASSERT_EQ(aside.size(), 1);
@@ -171,9 +175,12 @@ TEST_F(RunArchiveTest, AnArchiveOfANewerSchemaIsOpenedReadOnly) {
     EXPECT_TRUE(opened.archive->readOnly());
     ASSERT_TRUE(opened.problem.has_value());
     EXPECT_TRUE(opened.problem->contains("newer Lumas")) << opened.problem->toStdString();
+    EXPECT_EQ(opened.problemKind, ArchiveFailureKind::ReadOnly);
     ArchiveBatch batch;
     programmeRun().addTo(batch, 1);
-    EXPECT_TRUE(opened.archive->write(batch).has_value());
+    const std::optional<ArchiveFailure> refused = opened.archive->write(batch);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->kind, ArchiveFailureKind::ReadOnly);
     EXPECT_TRUE(opened.archive->runs().empty()) << "what it holds can still be read";
 }
 
@@ -230,6 +237,111 @@ TEST_F(RunArchiveTest, TheWriterCatchesUpAfterTheArchiveCouldNotBeWritten) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].readings, 20) << "recorded again from the moment it was removed";
     EXPECT_EQ(runs[0].endReason, "finished");
+}
+
+// An archive kept in memory whose next write fails as the test says: the writer's choices rest on
+// the failure's kind alone.
+struct ScriptedStore {
+    std::mutex mutex;
+    std::optional<ArchiveFailure> failNext;
+    std::vector<ArchiveBatch::Operation> written;
+};
+
+class ScriptedArchive final : public RunArchive {
+  public:
+    explicit ScriptedArchive(ScriptedStore& store) : store_(store) {}
+
+    bool readOnly() const override { return false; }
+    const QString& path() const override { return path_; }
+    std::optional<ArchiveFailure> write(const ArchiveBatch& batch) override {
+        const std::lock_guard<std::mutex> lock(store_.mutex);
+        if (store_.failNext) {
+            return std::exchange(store_.failNext, std::nullopt);
+        }
+        for (const ArchiveBatch::Operation& operation : batch.operations) {
+            if (const auto* begin = std::get_if<ArchiveBatch::Begin>(&operation)) {
+                ids_[begin->key] = static_cast<std::int64_t>(ids_.size()) + 1;
+            }
+            store_.written.push_back(operation);
+        }
+        return std::nullopt;
+    }
+    const std::map<std::uint64_t, std::int64_t>& ids() const override { return ids_; }
+    void adoptIds(std::map<std::uint64_t, std::int64_t> ids) override { ids_ = std::move(ids); }
+    bool removed() const override { return false; }
+    std::vector<ArchivedRun> closeUnfinished() override { return {}; }
+    std::vector<ArchivedRun> runs() override { return {}; }
+    std::optional<ArchivedRun> run(std::int64_t) override { return std::nullopt; }
+    std::vector<ArchivedReading> readings(std::int64_t) override { return {}; }
+    std::vector<ArchivedEvent> events(std::int64_t) override { return {}; }
+    std::optional<ProgrammePosition> lastProgrammePosition(std::int64_t) override {
+        return std::nullopt;
+    }
+    std::optional<bool> verify(std::int64_t) override { return std::nullopt; }
+    const std::optional<QString>& readFailure() const override { return readFailure_; }
+
+  private:
+    ScriptedStore& store_;
+    QString path_ = QStringLiteral("memory");
+    std::map<std::uint64_t, std::int64_t> ids_;
+    std::optional<QString> readFailure_;
+};
+
+// A write that fails as damaged or gone makes the writer open the archive again (a new one, where
+// the run going on is begun again); a full or read-only one is kept and written to once it can be.
+TEST(ArchiveWriterTest, AFailedWriteIsMetByItsKind) {
+    const struct {
+        ArchiveFailureKind kind;
+        bool opensAgain;
+    } cases[] = {
+        {ArchiveFailureKind::Damaged, true}, {ArchiveFailureKind::Missing, true},
+        {ArchiveFailureKind::Full, false},   {ArchiveFailureKind::ReadOnly, false},
+        {ArchiveFailureKind::Other, false},
+    };
+    for (const auto& scripted : cases) {
+        SCOPED_TRACE(static_cast<int>(scripted.kind));
+        std::vector<std::unique_ptr<ScriptedStore>> stores;
+        std::mutex openings;
+        const RunArchiveOpener opener = [&](const QString&, RunArchive::Access) {
+            const std::lock_guard<std::mutex> lock(openings);
+            stores.push_back(std::make_unique<ScriptedStore>());
+            OpenedRunArchive opened;
+            opened.archive = std::make_unique<ScriptedArchive>(*stores.back());
+            opened.begunAnew = stores.size() > 1;
+            return opened;
+        };
+        ArchiveWriter writer(QStringLiteral("memory"), opener);
+        const std::uint64_t run = writer.beginRun(programmeRun().start);
+        writer.addReading(run, readingsOf(1).readings()[0]);
+        ASSERT_TRUE(writer.flush(5s));
+        {
+            const std::lock_guard<std::mutex> lock(stores.front()->mutex);
+            stores.front()->failNext = ArchiveFailure{scripted.kind, QStringLiteral("no")};
+        }
+        writer.addReading(run, readingsOf(2).readings()[1]);
+        ASSERT_TRUE(writer.flush(5s)) << "written after the failure, at the next commit";
+
+        const std::lock_guard<std::mutex> lock(openings);
+        ASSERT_EQ(stores.size(), scripted.opensAgain ? 2u : 1u);
+        const ScriptedStore& last = *stores.back();
+        const auto& written = last.written;
+        const auto begunAgain =
+            std::count_if(written.begin(), written.end(), [](const ArchiveBatch::Operation& op) {
+                const auto* events = std::get_if<ArchiveBatch::Events>(&op);
+                return events != nullptr &&
+                       events->events.front().kind == QLatin1String("archive begun again");
+            });
+        EXPECT_EQ(begunAgain, scripted.opensAgain ? 1 : 0);
+        EXPECT_EQ(writer.lost(), scripted.opensAgain);
+        const auto* readings = std::get_if<ArchiveBatch::Readings>(&written.back());
+        ASSERT_NE(readings, nullptr);
+        EXPECT_EQ(readings->readings.back(), readingsOf(2).readings()[1]) << "what waited is written";
+        const std::vector<QString> told = writer.takeProblems();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0],
+                  QStringLiteral("The run archive memory cannot be written (no). The run goes on; "
+                                 "its record is kept and written when it can be."));
+    }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "core/archive/archive_writer.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/control/clock.h"
 #include "core/texts/operator_texts.h"
 #include "dialog_support/modal_watch.h"
@@ -424,8 +424,7 @@ class DesktopSmokeTest : public QObject {
     void aChamberStillRunningFromAnInterruptedRunIsOffered() {
         const QString archivePath = settingsDir_.filePath(QStringLiteral("runs.sqlite"));
         {
-            SqliteRunArchive::Opened opened =
-                SqliteRunArchive::open(archivePath, SqliteRunArchive::Access::ReadWrite);
+            OpenedRunArchive opened = openRunArchive(archivePath, RunArchive::Access::ReadWrite);
             QVERIFY(opened.archive);
             RunStart start;
             start.singleSetPoint = 60.0;

@@ -18,7 +18,7 @@
 
 #include "dialog_support/modal_watch.h"
 #include "support/event_wait.h"
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/message_boxes.h"
 
 namespace lumas::ui {
 

@@ -13,6 +13,7 @@
 #include "core/chamber/chamber.h"
 #include "core/control/clock.h"
 #include "core/main_form/main_form_logic.h"
+#include "core/main_form/reconnect_at_start.h"
 #include "core/settings/connection_settings.h"
 #include "dialog_support/modal_watch.h"
 #include "protocol/omron_com.h"

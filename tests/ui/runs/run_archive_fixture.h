@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/archive/run_archive_opener.h"
 #include "tests/support/archived_run_fixture.h"
 
 namespace lumas::test {

@@ -15,15 +15,17 @@
 
 #include "chart/chart_report.h"
 #include "chart/run_chart.h"
-#include "core/archive/sqlite_run_archive.h"
+#include "core/archive/run_archive_opener.h"
 #include "runs/run_archive_fixture.h"
 #include "ui/widgets/chart_widget.h"
 
 using lumas::ArchivedEvent;
 using lumas::ArchivedReading;
 using lumas::ArchivedRun;
+using lumas::OpenedRunArchive;
+using lumas::openRunArchive;
+using lumas::RunArchive;
 using lumas::RunRecord;
-using lumas::SqliteRunArchive;
 using namespace lumas::ui;
 using Series = TemperatureChart::Series;
 
@@ -50,8 +52,7 @@ struct ReadRun {
 };
 
 std::optional<ReadRun> readRun(const QString& path, std::int64_t id) {
-    const SqliteRunArchive::Opened opened =
-        SqliteRunArchive::open(path, SqliteRunArchive::Access::ReadOnly);
+    const OpenedRunArchive opened = openRunArchive(path, RunArchive::Access::ReadOnly);
     if (!opened.archive || !opened.archive->run(id)) {
         return std::nullopt;
     }

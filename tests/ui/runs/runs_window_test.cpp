@@ -30,8 +30,8 @@
 #include <chrono>
 
 #include "core/archive/archive_writer.h"
+#include "core/archive/run_archive_opener.h"
 #include "core/archive/run_csv_export.h"
-#include "core/archive/sqlite_run_archive.h"
 #include "core/control/clock.h"
 #include "core/settings/document_folders.h"
 #include "dialog_support/dialog_checks.h"
@@ -44,8 +44,10 @@
 
 using lumas::ArchivedEvent;
 using lumas::ArchivedReading;
+using lumas::OpenedRunArchive;
+using lumas::openRunArchive;
+using lumas::RunArchive;
 using lumas::RunCsvForm;
-using lumas::SqliteRunArchive;
 using lumas::test::RecordedMessages;
 using lumas::ui::RunsWindow;
 using lumas::ui::TemperatureChart;
@@ -218,8 +220,7 @@ class RunsWindowTest : public QObject {
         window.refresh();
         window.openRun(1);
         QTRY_VERIFY_WITH_TIMEOUT(window.openRunId().has_value(), kReadWaitMs);
-        const SqliteRunArchive::Opened opened =
-            SqliteRunArchive::open(archive(), SqliteRunArchive::Access::ReadOnly);
+        const OpenedRunArchive opened = openRunArchive(archive(), RunArchive::Access::ReadOnly);
         QVERIFY(opened.archive);
         const std::vector<ArchivedReading> readings = opened.archive->readings(1);
         for (const RunCsvForm form : {RunCsvForm::Log, RunCsvForm::Iso}) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "ui/dialogs/dialog_placement.h"
+#include "ui/widgets/dialog_placement.h"
 
 #include "ui/widgets/visual_style.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 Lumas developers
-#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/message_boxes.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/dialogs/dialog_placement.h"
+#include "ui/widgets/dialog_placement.h"
 
 namespace lumas::ui {
 
