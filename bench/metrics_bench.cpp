@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "metrics/metrics_server.h"
 #include "core/chamber/metrics_snapshot.h"
+#include "metrics/metrics_server.h"
 
 namespace {
 

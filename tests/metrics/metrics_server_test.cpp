@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "metrics/metrics_server.h"
 #include "core/chamber/metrics_snapshot.h"
+#include "metrics/metrics_server.h"
 #include "tests/metrics/http_client.h"
 
 namespace {

@@ -335,7 +335,8 @@ TEST(ArchiveWriterTest, AFailedWriteIsMetByItsKind) {
         EXPECT_EQ(writer.lost(), scripted.opensAgain);
         const auto* readings = std::get_if<ArchiveBatch::Readings>(&written.back());
         ASSERT_NE(readings, nullptr);
-        EXPECT_EQ(readings->readings.back(), readingsOf(2).readings()[1]) << "what waited is written";
+        EXPECT_EQ(readings->readings.back(), readingsOf(2).readings()[1])
+            << "what waited is written";
         const std::vector<QString> told = writer.takeProblems();
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(told[0],
