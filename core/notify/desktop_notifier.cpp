@@ -37,16 +37,20 @@ QString failureText(const QDBusError& error) {
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::chrono::milliseconds timeout)
-    : bus_(std::move(bus)), timeout_(timeout) {}
+    : bus_(std::move(bus)), timeout_(timeout) {
+    connect(this, &DesktopNotifier::withoutBus, this, &DesktopNotifier::deliverWithoutBus,
+            Qt::QueuedConnection);
+}
+
+void DesktopNotifier::deliverWithoutBus(std::uint64_t ticket) {
+    deliver(ticket, false, QStringLiteral("no session bus."));
+}
 
 std::uint64_t DesktopNotifier::show(const QString& summary, const QString& body, bool urgent) {
     const std::uint64_t ticket = nextTicket_++;
     ++outstanding_;
     if (!bus_.isConnected()) {
-        // Told later all the same, as every outcome is.
-        QMetaObject::invokeMethod(
-            this, [this, ticket] { deliver(ticket, false, QStringLiteral("no session bus.")); },
-            Qt::QueuedConnection);
+        emit withoutBus(ticket);  // told later all the same, as every outcome is
         return ticket;
     }
     QDBusMessage call =

@@ -32,9 +32,13 @@ class DesktopNotifier final : public QObject {
 
   signals:
     void finished(std::uint64_t ticket, bool shown, const QString& detail);
+    // A call that could not be made (no session bus), told from the event loop
+    // (deliverWithoutBus()), as every outcome is.
+    void withoutBus(std::uint64_t ticket);
 
   private:
     void deliver(std::uint64_t ticket, bool shown, const QString& detail);
+    void deliverWithoutBus(std::uint64_t ticket);
 
     QDBusConnection bus_;
     std::chrono::milliseconds timeout_;

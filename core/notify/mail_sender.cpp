@@ -57,6 +57,8 @@ QByteArray angled(const QString& address) {
 MailSender::MailSender(Server server, std::vector<std::chrono::milliseconds> retryDelays)
     : server_(std::move(server)), retryDelays_(std::move(retryDelays)) {
     initialiseCurlOnce();
+    connect(this, &MailSender::resultsWaiting, this, &MailSender::deliverResults,
+            Qt::QueuedConnection);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -177,8 +179,7 @@ void MailSender::publish(Result result) {
     const bool first = results_.empty();
     results_.push_back(std::move(result));
     if (first) {
-        QMetaObject::invokeMethod(
-            this, [this] { deliverResults(); }, Qt::QueuedConnection);
+        emit resultsWaiting();
     }
 }
 

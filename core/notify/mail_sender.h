@@ -57,6 +57,8 @@ class MailSender final : public QObject {
   signals:
     // Sent to every recipient, or given up (`detail` says why).
     void finished(std::uint64_t ticket, bool sent, const QString& detail);
+    // The sender's thread has results waiting (queued to the owner's thread: deliverResults()).
+    void resultsWaiting();
 
   private:
     struct Job {
