@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 Lumas developers
 #include "core/notify/desktop_notifier.h"
 
+#include <QFileInfo>
+
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -36,7 +38,17 @@ QString failureText(const QDBusError& error) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::chrono::milliseconds timeout)
+std::optional<QDBusConnection> DesktopNotifier::sessionBusIfAny() {
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtimeDir.isEmpty() || !QFileInfo::exists(runtimeDir + QStringLiteral("/bus")))) {
+        return std::nullopt;
+    }
+    return QDBusConnection::sessionBus();
+}
+
+DesktopNotifier::DesktopNotifier(std::optional<QDBusConnection> bus,
+                                 std::chrono::milliseconds timeout)
     : bus_(std::move(bus)), timeout_(timeout) {
     connect(this, &DesktopNotifier::withoutBus, this, &DesktopNotifier::deliverWithoutBus,
             Qt::QueuedConnection);
@@ -49,7 +61,7 @@ void DesktopNotifier::deliverWithoutBus(std::uint64_t ticket) {
 std::uint64_t DesktopNotifier::show(const QString& summary, const QString& body, bool urgent) {
     const std::uint64_t ticket = nextTicket_++;
     ++outstanding_;
-    if (!bus_.isConnected()) {
+    if (!bus_ || !bus_->isConnected()) {
         emit withoutBus(ticket);  // told later all the same, as every outcome is
         return ticket;
     }
@@ -61,8 +73,8 @@ std::uint64_t DesktopNotifier::show(const QString& summary, const QString& body,
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
     call << QStringLiteral("Lumas") << 0U << QString() << summary << body << QStringList() << hints
          << (urgent ? 0 : -1);
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus_.asyncCall(call, static_cast<int>(timeout_.count())), this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_->asyncCall(call, static_cast<int>(timeout_.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, ticket](QDBusPendingCallWatcher* done) {
                 const QDBusPendingReply<uint> reply = *done;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QDBusConnection>
+
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include <chrono>
 #include <cstdint>
@@ -21,8 +23,14 @@ class DesktopNotifier final : public QObject {
   public:
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
 
-    explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
+    // Without `bus` (no session bus is set up for this login), every outcome says so; Qt's D-Bus
+    // thread is then never started.
+    explicit DesktopNotifier(std::optional<QDBusConnection> bus = sessionBusIfAny(),
                              std::chrono::milliseconds timeout = kCallTimeout);
+
+    // The session bus, when the environment names one (DBUS_SESSION_BUS_ADDRESS, or the bus
+    // socket in XDG_RUNTIME_DIR); nothing otherwise.
+    static std::optional<QDBusConnection> sessionBusIfAny();
 
     // Asks the service to show `summary` and `body`; `urgent` ones stay until the user closes
     // them. The outcome comes later with finished(`ticket`).
@@ -40,7 +48,7 @@ class DesktopNotifier final : public QObject {
     void deliver(std::uint64_t ticket, bool shown, const QString& detail);
     void deliverWithoutBus(std::uint64_t ticket);
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     std::chrono::milliseconds timeout_;
     std::uint64_t nextTicket_ = 1;
     std::size_t outstanding_ = 0;
